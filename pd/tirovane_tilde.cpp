@@ -1,0 +1,10 @@
+// The tirovane~ plug-in: the object layer around the tirovane processor.
+#include "pd/vanto.h"
+#include "processor/tirovane.h"
+#include "util/mem.h"
+
+const char vanto_name[] = "tirovane~";
+
+dsp *vanto_create() { return mem::make<tirovane>(); }
+
+extern "C" void tirovane_tilde_setup(void) { vanto_setup(); }

@@ -1,0 +1,432 @@
+#include "tests/host/host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+struct _class {
+    host::Class c;
+};
+
+struct _inlet {
+    t_object *owner;
+};
+
+struct _outlet {
+    t_object *owner;
+    int index;
+};
+
+namespace {
+
+struct State {
+    std::map<std::string, void *> plugins;
+    std::deque<_class> classes;
+    std::map<std::string, t_symbol *> symbols;
+    std::deque<t_symbol> symbol_store;
+    std::deque<std::string> name_store;
+    std::map<const t_object *, host::Object> objects;
+    std::map<const t_object *, std::vector<std::unique_ptr<_inlet>>> inlets;
+    std::map<const t_object *, std::vector<std::unique_ptr<_outlet>>> outlets;
+    std::vector<host::Routine> chain;
+    std::deque<host::Signals> signals;
+    std::vector<host::Line> console;
+    std::vector<host::Message> messages;
+    bool in_block = false;
+    int calls_in_blocks = 0;
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+// Every host function notes itself, so that tests can demand that block
+// routines call none.
+void note() {
+    if (state().in_block)
+        state().calls_in_blocks++;
+}
+
+std::vector<t_atomtype> arglist(t_atomtype first, va_list ap) {
+    std::vector<t_atomtype> args;
+    for (t_atomtype t = first; t != A_NULL; t = static_cast<t_atomtype>(va_arg(ap, int)))
+        args.push_back(t);
+    return args;
+}
+
+void print(bool error, const void *source, const char *fmt, va_list ap) {
+    char buf[2048];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    state().console.push_back({error, source, buf});
+}
+
+host::Object *record(const t_object *ob) {
+    auto it = state().objects.find(ob);
+    return it == state().objects.end() ? nullptr : &it->second;
+}
+
+#if defined(_WIN32)
+// Unix paths reach wine's programs through its Z: drive.
+std::string native_path(const std::string &file) {
+    if (file.empty() || file[0] != '/')
+        return file;
+    std::string p = "Z:" + file;
+    for (char &c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+#endif
+
+} // namespace
+
+extern "C" {
+
+t_symbol s_signal = {"signal", nullptr, nullptr};
+t_symbol s_bang = {"bang", nullptr, nullptr};
+
+t_symbol *gensym(const char *s) {
+    note();
+    State &st = state();
+    if (st.symbols.empty()) {
+        st.symbols["signal"] = &s_signal;
+        st.symbols["bang"] = &s_bang;
+    }
+    auto it = st.symbols.find(s);
+    if (it != st.symbols.end())
+        return it->second;
+    st.name_store.push_back(s);
+    st.symbol_store.push_back({st.name_store.back().c_str(), nullptr, nullptr});
+    return st.symbols[s] = &st.symbol_store.back();
+}
+
+void nullfn(void) {}
+
+t_float atom_getfloat(const t_atom *a) {
+    note();
+    return a->a_type == A_FLOAT ? a->a_w.w_float : 0;
+}
+
+void post(const char *fmt, ...) {
+    note();
+    va_list ap;
+    va_start(ap, fmt);
+    print(false, nullptr, fmt, ap);
+    va_end(ap);
+}
+
+void pd_error(const void *object, const char *fmt, ...) {
+    note();
+    va_list ap;
+    va_start(ap, fmt);
+    print(true, object, fmt, ap);
+    va_end(ap);
+}
+
+t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, size_t size,
+                   int flags, t_atomtype arg1, ...) {
+    note();
+    va_list ap;
+    va_start(ap, arg1);
+    std::vector<t_atomtype> args = arglist(arg1, ap);
+    va_end(ap);
+    state().classes.push_back({});
+    host::Class &c = state().classes.back().c;
+    c.name = name->s_name;
+    c.maker = newmethod;
+    c.freer = freemethod;
+    c.size = size;
+    c.flags = flags;
+    c.args = args;
+    return &state().classes.back();
+}
+
+void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ...) {
+    note();
+    va_list ap;
+    va_start(ap, arg1);
+    std::vector<t_atomtype> args = arglist(arg1, ap);
+    va_end(ap);
+    c->c.methods.push_back({sel->s_name, fn, args});
+}
+
+// m_pd.h wraps the function in a macro of the same name.
+void(class_addanything)(t_class *c, t_method fn) {
+    note();
+    c->c.anything = fn;
+}
+
+t_pd *pd_new(t_class *cls) {
+    note();
+    auto *ob = static_cast<t_object *>(std::calloc(1, cls->c.size));
+    ob->ob_pd = cls;
+    host::Object o{ob, &cls->c, {}, {}, {}};
+    o.inlets.push_back({cls->c.method("signal") != nullptr, &ob->ob_pd, "", ""});
+    state().objects[ob] = o;
+    return &ob->ob_pd;
+}
+
+t_inlet *inlet_new(t_object *owner, t_pd *dest, t_symbol *s1, t_symbol *s2) {
+    note();
+    host::Object *o = record(owner);
+    const std::string n1 = s1 ? s1->s_name : "", n2 = s2 ? s2->s_name : "";
+    o->inlets.push_back({s1 == &s_signal, dest, n1, n2});
+    o->made.push_back("inlet");
+    state().inlets[owner].push_back(std::make_unique<_inlet>(_inlet{owner}));
+    return state().inlets[owner].back().get();
+}
+
+t_outlet *outlet_new(t_object *owner, t_symbol *s) {
+    note();
+    host::Object *o = record(owner);
+    o->outlets.push_back({s == &s_signal});
+    o->made.push_back("outlet");
+    const int index = static_cast<int>(o->outlets.size()) - 1;
+    state().outlets[owner].push_back(std::make_unique<_outlet>(_outlet{owner, index}));
+    return state().outlets[owner].back().get();
+}
+
+void outlet_anything(t_outlet *x, t_symbol *s, int argc, t_atom *argv) {
+    note();
+    host::Message m{x->owner, x->index, s->s_name, {}};
+    for (int i = 0; i < argc; i++) {
+        const t_atom &a = argv[i];
+        m.args.push_back({a.a_type, a.a_type == A_FLOAT ? a.a_w.w_float : 0,
+                          a.a_type == A_SYMBOL ? a.a_w.w_symbol->s_name : ""});
+    }
+    state().messages.push_back(m);
+}
+
+void dsp_add(t_perfroutine f, int n, ...) {
+    note();
+    va_list ap;
+    va_start(ap, n);
+    host::Routine r{f, {}};
+    for (int i = 0; i < n; i++)
+        r.args.push_back(va_arg(ap, t_int));
+    va_end(ap);
+    state().chain.push_back(r);
+}
+
+} // extern "C"
+
+namespace host {
+
+const Method *Class::method(const std::string &selector) const {
+    for (const Method &m : methods)
+        if (m.selector == selector)
+            return &m;
+    return nullptr;
+}
+
+int Object::signal_inlets() const {
+    int n = 0;
+    for (const Inlet &i : inlets)
+        n += i.signal;
+    return n;
+}
+
+int Object::signal_outlets() const {
+    int n = 0;
+    for (const Outlet &o : outlets)
+        n += o.signal;
+    return n;
+}
+
+bool Value::operator==(const Value &o) const {
+    if (type != o.type)
+        return false;
+    return type == A_FLOAT ? f == o.f : s == o.s;
+}
+
+bool load(const std::string &file, const std::string &setup) {
+    State &st = state();
+    if (st.plugins.count(file))
+        return true;
+#if defined(_WIN32)
+    HMODULE h = LoadLibraryA(native_path(file).c_str());
+    if (!h) {
+        st.console.push_back({true, nullptr, "cannot load " + file});
+        return false;
+    }
+    auto fn = reinterpret_cast<void (*)()>(reinterpret_cast<void *>(GetProcAddress(h, setup.c_str())));
+#else
+    void *h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        st.console.push_back({true, nullptr, dlerror()});
+        return false;
+    }
+    auto fn = reinterpret_cast<void (*)()>(dlsym(h, setup.c_str()));
+#endif
+    if (!fn) {
+        st.console.push_back({true, nullptr, "no " + setup + " in " + file});
+        return false;
+    }
+    st.plugins[file] = reinterpret_cast<void *>(h);
+    fn();
+    return true;
+}
+
+void *symbol(const std::string &file, const std::string &name) {
+    auto it = state().plugins.find(file);
+    if (it == state().plugins.end())
+        return nullptr;
+#if defined(_WIN32)
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(it->second), name.c_str()));
+#else
+    return dlsym(it->second, name.c_str());
+#endif
+}
+
+const Class *find_class(const std::string &name) {
+    for (const _class &c : state().classes)
+        if (c.c.name == name)
+            return &c.c;
+    return nullptr;
+}
+
+t_atom num(t_float f) {
+    t_atom a;
+    a.a_type = A_FLOAT;
+    a.a_w.w_float = f;
+    return a;
+}
+
+t_atom sym(const std::string &s) {
+    t_atom a;
+    a.a_type = A_SYMBOL;
+    a.a_w.w_symbol = gensym(s.c_str());
+    return a;
+}
+
+t_object *create(const std::string &cls, const std::vector<t_atom> &args) {
+    const Class *c = find_class(cls);
+    if (!c || c->args.size() != 1 || c->args[0] != A_GIMME) {
+        state().console.push_back({true, nullptr, cls + " ... couldn't create"});
+        return nullptr;
+    }
+    using gimme = void *(*)(t_symbol *, int, t_atom *);
+    std::vector<t_atom> argv = args;
+    void *made = reinterpret_cast<gimme>(c->maker)(gensym(cls.c_str()),
+                                                   static_cast<int>(argv.size()), argv.data());
+    if (!made) {
+        state().console.push_back({true, nullptr, cls + " ... couldn't create"});
+        return nullptr;
+    }
+    return static_cast<t_object *>(made);
+}
+
+void destroy(t_object *ob) {
+    Object *o = record(ob);
+    if (!o)
+        return;
+    if (o->cls->freer)
+        reinterpret_cast<void (*)(t_object *)>(o->cls->freer)(ob);
+    state().inlets.erase(ob);
+    state().outlets.erase(ob);
+    state().objects.erase(ob);
+    std::free(ob);
+}
+
+const Object *object(const t_object *ob) { return record(ob); }
+
+void send(t_object *ob, const std::string &selector, const std::vector<t_atom> &args) {
+    const Object *o = record(ob);
+    const Class &c = *o->cls;
+    std::vector<t_atom> argv = args;
+    if (const Method *m = c.method(selector)) {
+        // Pd refuses a message for a method no message can satisfy.
+        if (m->args.size() == 1 && m->args[0] == A_CANT) {
+            state().console.push_back(
+                {true, ob, c.name + ": bad arguments for message '" + selector + "' to object"});
+            return;
+        }
+        if (m->args.empty()) {
+            reinterpret_cast<void (*)(t_object *)>(m->fn)(ob);
+            return;
+        }
+        state().console.push_back({true, ob, "stand-in host: unsupported argument list"});
+        return;
+    }
+    if (!c.anything) {
+        state().console.push_back({true, ob, c.name + ": no method for '" + selector + "'"});
+        return;
+    }
+    using anything = void (*)(t_object *, t_symbol *, int, t_atom *);
+    reinterpret_cast<anything>(c.anything)(ob, gensym(selector.c_str()),
+                                           static_cast<int>(argv.size()), argv.data());
+}
+
+void dsp_begin() {
+    state().chain.clear();
+    state().signals.clear();
+}
+
+Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
+    const Object *o = record(ob);
+    const Method *m = o->cls->method("dsp");
+    state().signals.emplace_back();
+    Signals &s = state().signals.back();
+    const int ins = o->signal_inlets(), outs = o->signal_outlets();
+    s.n = n;
+    s.inputs = ins - 1;
+    s.sig.resize(static_cast<std::size_t>(ins + outs));
+    s.buf.resize(s.sig.size(), std::vector<float>(static_cast<std::size_t>(n > 0 ? n : 0), 0.0f));
+    std::vector<t_signal *> sp;
+    for (std::size_t i = 0; i < s.sig.size(); i++) {
+        t_signal &sig = s.sig[i];
+        sig = t_signal{};
+        sig.s_n = n;
+        sig.s_sr = sr;
+        sig.s_vec = s.buf[i].data();
+        const int out = static_cast<int>(i) - ins;
+        if (alias && out >= 0 && 1 + out < ins)
+            sig.s_vec = s.buf[static_cast<std::size_t>(1 + out)].data();
+        sp.push_back(&sig);
+    }
+    if (m)
+        reinterpret_cast<void (*)(t_object *, t_signal **)>(m->fn)(ob, sp.data());
+    return &s;
+}
+
+void tick() {
+    State &st = state();
+    // Laid out as Pd does: routine, then its arguments, entry after entry.
+    std::vector<t_int> flat;
+    for (const Routine &r : st.chain) {
+        flat.push_back(reinterpret_cast<t_int>(r.fn));
+        flat.insert(flat.end(), r.args.begin(), r.args.end());
+    }
+    std::size_t at = 0;
+    st.in_block = true;
+    for (const Routine &r : st.chain) {
+        t_int *next = r.fn(&flat[at]);
+        at += 1 + r.args.size();
+        if (next != flat.data() + at)
+            st.console.push_back({true, nullptr, "block routine returned a wrong chain position"});
+    }
+    st.in_block = false;
+}
+
+const std::vector<Routine> &chain() { return state().chain; }
+std::vector<Line> &console() { return state().console; }
+std::vector<Message> &messages() { return state().messages; }
+int calls_in_blocks() { return state().calls_in_blocks; }
+
+void clear() {
+    state().console.clear();
+    state().messages.clear();
+    state().calls_in_blocks = 0;
+}
+
+} // namespace host

@@ -1,0 +1,134 @@
+// A stand-in Pd host: the host functions a plug-in takes from Pd, with a
+// record of everything the plug-in does through them. The object-layer
+// tests load the built plug-in files into it: natively on Linux (the test
+// program exports the functions), and as pd.dll under wine on Windows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "m_pd.h"
+
+#if defined(_WIN32)
+#if defined(HOST_BUILD)
+#define HOST_API __declspec(dllexport)
+#else
+#define HOST_API __declspec(dllimport)
+#endif
+#else
+#define HOST_API
+#endif
+
+namespace host {
+
+struct Method {
+    std::string selector;
+    t_method fn;
+    std::vector<t_atomtype> args;
+};
+
+struct HOST_API Class {
+    std::string name;
+    t_newmethod maker;
+    t_method freer;
+    std::size_t size;
+    int flags;
+    std::vector<t_atomtype> args;
+    std::vector<Method> methods;
+    t_method anything = nullptr;
+    const Method *method(const std::string &selector) const;
+};
+
+struct Inlet {
+    bool signal; // the leftmost inlet counts as one when the class has a "signal" method
+    t_pd *dest;
+    std::string s1, s2;
+};
+
+struct Outlet {
+    bool signal;
+};
+
+struct HOST_API Object {
+    t_object *ob;
+    const Class *cls;
+    std::vector<Inlet> inlets;
+    std::vector<Outlet> outlets;
+    std::vector<std::string> made; // "inlet" and "outlet" in the order of creation
+    int signal_inlets() const;
+    int signal_outlets() const;
+};
+
+// An atom as a value, for comparing what the plug-in sent.
+struct HOST_API Value {
+    t_atomtype type;
+    float f;
+    std::string s;
+    bool operator==(const Value &o) const;
+};
+
+struct Message {
+    const t_object *from;
+    int outlet;
+    std::string selector;
+    std::vector<Value> args;
+};
+
+struct Line {
+    bool error;
+    const void *source; // the object given to pd_error
+    std::string text;
+};
+
+// One chain entry as dsp_add received it.
+struct Routine {
+    t_perfroutine fn;
+    std::vector<t_int> args;
+};
+
+// The signals of one object in a chain: index 0 is the leftmost inlet,
+// then the further signal inlets, then the signal outlets.
+struct Signals {
+    int n = 0;
+    std::vector<t_signal> sig;
+    std::vector<std::vector<float>> buf;
+    float *in(int i) { return sig[1 + i].s_vec; }
+    float *out(int i) { return sig[1 + inputs + i].s_vec; }
+    int inputs = 0;
+};
+
+// Loads a plug-in file and calls its setup entry; false when either fails.
+HOST_API bool load(const std::string &file, const std::string &setup);
+// A symbol of a loaded plug-in, or null.
+HOST_API void *symbol(const std::string &file, const std::string &name);
+
+HOST_API const Class *find_class(const std::string &name);
+HOST_API t_atom num(t_float f);
+HOST_API t_atom sym(const std::string &s);
+
+// Creates an object as a box would; null when the constructor gave none.
+HOST_API t_object *create(const std::string &cls, const std::vector<t_atom> &args = {});
+HOST_API void destroy(t_object *ob);
+HOST_API const Object *object(const t_object *ob);
+// Delivers a message to the leftmost inlet the way Pd dispatches it.
+HOST_API void send(t_object *ob, const std::string &selector, const std::vector<t_atom> &args = {});
+
+// Starts a new chain: the earlier chain's routines and signals go.
+HOST_API void dsp_begin();
+// Calls the object's "dsp" method with fresh signals of n samples at rate
+// sr. With alias, each output shares the vector of the input of the same
+// index, as Pd may hand them.
+HOST_API Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias = false);
+// Runs the chain once: one block of every routine.
+HOST_API void tick();
+HOST_API const std::vector<Routine> &chain();
+
+HOST_API std::vector<Line> &console();
+HOST_API std::vector<Message> &messages();
+// Host functions called while a block routine ran.
+HOST_API int calls_in_blocks();
+// Forgets console lines, messages and the call count.
+HOST_API void clear();
+
+} // namespace host

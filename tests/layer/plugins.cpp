@@ -1,0 +1,53 @@
+#include "tests/layer/plugins.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Plugin plugins[] = {
+    {TIROVANE_PLUGIN, "tirovane_tilde_setup", "tirovane~", {}},
+    {VTEST_PLUGIN, "vtest_tilde_setup", "vtest~", {}},
+    {VNULL_PLUGIN, "vnull_tilde_setup", "vnull~", {}},
+};
+
+Plugin &loaded(int i) {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        for (Plugin &p : plugins) {
+            host::clear();
+            if (!host::load(p.file, p.setup))
+                ADD_FAILURE() << "cannot load " << p.file;
+            p.load_lines = host::console();
+        }
+        host::clear();
+    }
+    return plugins[i];
+}
+
+template <class F> F lookup(const Plugin &p, const char *name) {
+    void *sym = host::symbol(p.file, name);
+    if (!sym)
+        ADD_FAILURE() << name << " missing in " << p.file;
+    return reinterpret_cast<F>(sym);
+}
+
+} // namespace
+
+Plugin &tirovane_plugin() { return loaded(0); }
+Plugin &vtest_plugin() { return loaded(1); }
+Plugin &vnull_plugin() { return loaded(2); }
+
+Faults faults(const Plugin &p) {
+    return {lookup<void (*)(int)>(p, "fault_arm"), lookup<int (*)()>(p, "fault_events"),
+            lookup<int (*)()>(p, "fault_live"), lookup<void (*)()>(p, "fault_reset"),
+            lookup<int (*)()>(p, "probe_live")};
+}
+
+std::vector<std::string> errors() {
+    std::vector<std::string> out;
+    for (const host::Line &l : host::console())
+        if (l.error)
+            out.push_back(l.text);
+    return out;
+}

@@ -1,0 +1,55 @@
+#include "tests/plugins/probe.h"
+
+#include "ui/UI.h"
+
+static int live;
+
+int probe_live(void) { return live; }
+
+probe::probe() { live++; }
+probe::~probe() { live--; }
+
+int probe::getNumInputs() { return 2; }
+int probe::getNumOutputs() { return 2; }
+
+void probe::buildUserInterface(UI *ui) {
+    ui->openVerticalBox("voice");
+    ui->addVerticalSlider("gain", &gain, 0.5f, 0, 1, 0.01f);
+    ui->openHorizontalBox("Env");
+    ui->addButton("gate", &gate);
+    ui->closeBox();
+    ui->addCheckButton("mute", &mute);
+    ui->addHorizontalSlider("pan", &pan, 0, -1, 1, 0.1f);
+    ui->addNumEntry("bias", &bias, 0, -10, 10, 0.5f);
+    ui->closeBox();
+    ui->openTabBox("meters");
+    ui->addVerticalBargraph("level", &level, 0, 1);
+    ui->addHorizontalBargraph("meter", &meter, -1, 1);
+    ui->closeBox();
+}
+
+void probe::init(int sample_rate) {
+    inits++;
+    last_rate = sample_rate;
+    gain = 0.5f;
+    gate = mute = pan = bias = level = meter = 0;
+}
+
+void probe::compute(int count, float **inputs, float **outputs) {
+    computes++;
+    last_count = count;
+    for (int j = 0; j < count; j++) {
+        // Both inputs first: an output may share an input's memory.
+        const float a = inputs[0][j], b = inputs[1][j];
+        outputs[0][j] = a * gain + bias;
+        outputs[1][j] = b * gain + bias;
+    }
+    if (count > 0)
+        level = outputs[0][count - 1];
+}
+
+int hollow::getNumInputs() { return 0; }
+int hollow::getNumOutputs() { return 0; }
+void hollow::buildUserInterface(UI *) {}
+void hollow::init(int) { inits++; }
+void hollow::compute(int, float **, float **) { computes++; }

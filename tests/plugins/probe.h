@@ -1,0 +1,41 @@
+// A processor for the object-layer tests: as many inputs as outputs, so
+// that bypass passes signals through, and one control of every kind in
+// nested boxes. Output c is input c × gain + bias.
+#pragma once
+
+#include "processor/dsp.h"
+
+class probe : public dsp {
+  public:
+    float gain = 0, gate = 0, mute = 0, pan = 0, bias = 0, level = 0, meter = 0;
+    int inits = 0;      // init calls
+    int last_rate = 0;  // rate of the last init
+    int computes = 0;   // compute calls
+    int last_count = 0; // count of the last compute
+
+    probe();
+    ~probe() override;
+    int getNumInputs() override;
+    int getNumOutputs() override;
+    void buildUserInterface(UI *ui) override;
+    void init(int sample_rate) override;
+    void compute(int count, float **inputs, float **outputs) override;
+};
+
+// A processor with neither inputs nor outputs nor controls.
+class hollow : public dsp {
+  public:
+    int inits = 0;
+    int computes = 0;
+
+    int getNumInputs() override;
+    int getNumOutputs() override;
+    void buildUserInterface(UI *ui) override;
+    void init(int sample_rate) override;
+    void compute(int count, float **inputs, float **outputs) override;
+};
+
+extern "C" {
+// Processors alive in the plug-in that holds them.
+int probe_live(void);
+}

@@ -1,0 +1,10 @@
+// vnull~: the object layer around a processor without inputs and outputs.
+#include "pd/vanto.h"
+#include "tests/plugins/probe.h"
+#include "util/mem.h"
+
+const char vanto_name[] = "vnull~";
+
+dsp *vanto_create() { return mem::make<hollow>(); }
+
+extern "C" void vnull_tilde_setup(void) { vanto_setup(); }

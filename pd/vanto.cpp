@@ -1,8 +1,10 @@
 #include "pd/vanto.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 
+#include "pd/fpmode.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
 #include "util/mem.h"
@@ -132,9 +134,132 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     return x;
 }
 
-void vanto_dsp(t_vanto *, t_signal **) {}
+// Initialises the processor for the host's rate, keeping the values the
+// controls held before.
+static void vanto_reinit(t_vanto *x, int rate) {
+    PdUI *ui = x->controls;
+    float *saved = nullptr;
+    if (ui->count > 0) {
+        saved = static_cast<float *>(mem::alloc(static_cast<std::size_t>(ui->count) * sizeof(float)));
+        if (saved)
+            for (int i = 0; i < ui->count; i++)
+                if (ui->elements[i].value_ptr)
+                    saved[i] = *ui->elements[i].value_ptr;
+    }
+    x->sample_rate = rate;
+    x->processor->init(rate);
+    if (saved) {
+        for (int i = 0; i < ui->count; i++)
+            if (ui->elements[i].value_ptr)
+                *ui->elements[i].value_ptr = saved[i];
+        mem::release(saved);
+    }
+}
 
-t_int *vanto_perform(t_int *w) { return w + 3; }
+void vanto_dsp(t_vanto *x, t_signal **sp) {
+    if (!x->processor)
+        return;
+    const int n = sp[0]->s_n;
+    if (x->sample_rate <= 0)
+        vanto_reinit(x, vanto_toint(sp[0]->s_sr));
+    if (n > 0)
+        x->fade_blocks =
+            vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
+    dsp_add(vanto_perform, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
+    for (int i = 0; i < x->num_inputs; i++)
+        x->in_vecs[i] = sp[i + 1]->s_vec;
+    for (int i = 0; i < x->num_outputs; i++)
+        x->out_vecs[i] = sp[x->num_inputs + 1 + i]->s_vec;
+
+    if (!x->scratch)
+        return;
+    for (int i = 0; i < x->num_outputs; i++) {
+        if (x->scratch[i])
+            mem::release(x->scratch[i]);
+        x->scratch[i] = nullptr;
+    }
+    // At least one sample, so that an empty block is no allocation failure.
+    const std::size_t bytes = static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(float);
+    for (int i = 0; i < x->num_outputs; i++) {
+        x->scratch[i] = static_cast<float *>(mem::alloc(bytes));
+        if (!x->scratch[i]) {
+            // Silent from now on: the block routine sees no scratch array.
+            for (int k = 0; k < i; k++)
+                mem::release(x->scratch[k]);
+            mem::release(x->scratch);
+            x->scratch = nullptr;
+            return;
+        }
+    }
+}
+
+static void vanto_steady(t_vanto *x, int n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    if (x->active) {
+        x->processor->compute(n, x->in_vecs, x->scratch);
+        for (int i = 0; i < x->num_outputs; i++)
+            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
+    } else if (x->num_inputs == x->num_outputs) {
+        // Through the scratch buffers, all inputs first: an output vector
+        // may be another channel's input.
+        for (int i = 0; i < x->num_inputs; i++)
+            std::memcpy(x->scratch[i], x->in_vecs[i], bytes);
+        for (int i = 0; i < x->num_outputs; i++)
+            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
+    } else {
+        for (int i = 0; i < x->num_outputs; i++)
+            std::memset(x->out_vecs[i], 0, bytes);
+    }
+}
+
+// f is the share of the state being left, g = 1 - f that of the state
+// being entered; with unequal counts the switched-off state is silence.
+static void vanto_fade(t_vanto *x, int n, int left) {
+    const float d = 1.0f / static_cast<float>(x->fade_blocks);
+    float f = static_cast<float>(left) * d;
+    const float s = d / static_cast<float>(n);
+    x->fade_left = left - 1;
+    x->processor->compute(n, x->in_vecs, x->scratch);
+    float **in = x->in_vecs, **out = x->out_vecs, **wet = x->scratch;
+    const bool equal = x->num_inputs == x->num_outputs;
+    const int channels = equal ? x->num_inputs : x->num_outputs;
+    if (x->active) {
+        for (int j = 0; j < n; j++) {
+            const float g = 1.0f - f;
+            for (int i = 0; i < channels; i++)
+                out[i][j] = equal ? wet[i][j] * g + in[i][j] * f : wet[i][j] * g;
+            f = f - s;
+        }
+    } else {
+        for (int j = 0; j < n; j++) {
+            const float g = 1.0f - f;
+            for (int i = 0; i < channels; i++)
+                out[i][j] = equal ? in[i][j] * g + wet[i][j] * f : wet[i][j] * f;
+            f = f - s;
+        }
+    }
+}
+
+t_int *vanto_perform(t_int *w) {
+    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+    const int n = static_cast<int>(w[2]);
+    if (!x->processor || !x->scratch)
+        return w + 3;
+    fpmode_block();
+    const int left = x->fade_left;
+    if (left > 0 && x->fade_blocks <= 0) {
+        // A chain with blocks longer than a fade switches at once.
+        x->fade_left = 0;
+        vanto_steady(x, n);
+    } else if (left > 0) {
+        // A rebuilt chain can shorten the fade below what is left of it:
+        // resume at full weight rather than beyond it.
+        vanto_fade(x, n, left < x->fade_blocks ? left : x->fade_blocks);
+    } else {
+        vanto_steady(x, n);
+    }
+    return w + 3;
+}
 
 void vanto_any(t_vanto *, t_symbol *, int, t_atom *) {}
 

@@ -1,13 +1,14 @@
 #include "tests/layer/plugins.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 namespace {
 
 Plugin plugins[] = {
-    {TIROVANE_PLUGIN, "tirovane_tilde_setup", "tirovane~", {}},
-    {VTEST_PLUGIN, "vtest_tilde_setup", "vtest~", {}},
-    {VNULL_PLUGIN, "vnull_tilde_setup", "vnull~", {}},
+    {TIROVANE_PLUGIN, "tirovane_tilde_setup", "tirovane~", {}, 0},
+    {VTEST_PLUGIN, "vtest_tilde_setup", "vtest~", {}, 0},
+    {VNULL_PLUGIN, "vnull_tilde_setup", "vnull~", {}, 0},
 };
 
 Plugin &loaded(int i) {
@@ -16,8 +17,10 @@ Plugin &loaded(int i) {
         done = true;
         for (Plugin &p : plugins) {
             host::clear();
+            _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
             if (!host::load(p.file, p.setup))
                 ADD_FAILURE() << "cannot load " << p.file;
+            p.mxcsr_after_load = _mm_getcsr();
             p.load_lines = host::console();
         }
         host::clear();

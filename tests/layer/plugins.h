@@ -12,6 +12,7 @@ struct Plugin {
     const char *setup;
     const char *cls;
     std::vector<host::Line> load_lines; // what its setup printed
+    unsigned int mxcsr_after_load;      // with FTZ and DAZ cleared before
 };
 
 // Each plug-in is loaded once per process, as Pd does; the first call
@@ -31,6 +32,8 @@ struct Faults {
 Faults faults(const Plugin &p);
 
 inline t_vanto *vanto(t_object *ob) { return reinterpret_cast<t_vanto *>(ob); }
+
+constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
 
 // Console lines that are errors.
 std::vector<std::string> errors();

@@ -1,0 +1,566 @@
+// Chain set-up and block processing: steady blocks, bypass, crossfades,
+// re-initialisation for the host's rate, scratch failures and the
+// floating-point modes.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+#if defined(_WIN32)
+#include <immintrin.h>
+#endif
+
+#include "processor/tirovane.h"
+#include "tests/layer/plugins.h"
+#include "tests/plugins/probe.h"
+#include "ui/PdUI.h"
+
+namespace {
+
+using host::num;
+using host::sym;
+
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// One object alone in a chain.
+struct Rig {
+    t_object *ob;
+    t_vanto *x;
+    host::Signals *sig = nullptr;
+    Rig(const char *cls, std::vector<t_atom> args, int n, float sr, bool alias = false)
+        : ob(host::create(cls, args)), x(vanto(ob)) {
+        host::clear();
+        rebuild(n, sr, alias);
+    }
+    ~Rig() {
+        host::dsp_begin();
+        host::destroy(ob);
+    }
+    void rebuild(int n, float sr, bool alias = false) {
+        host::dsp_begin();
+        sig = host::dsp_object(ob, n, sr, alias);
+    }
+    float *in(int i) { return sig->in(i); }
+    float *out(int i) { return sig->out(i); }
+    // Starts a crossfade toward the given state, as "active" does.
+    void switch_to(int active) {
+        x->active = active;
+        x->fade_left = x->fade_blocks;
+    }
+};
+
+void load_all() {
+    tirovane_plugin();
+    vtest_plugin();
+    vnull_plugin();
+}
+
+// The phasor outside the host, fed the same inputs.
+struct Reference {
+    tirovane p;
+    std::vector<float> out;
+    explicit Reference(int rate, int n) : out(static_cast<std::size_t>(n)) { p.init(rate); }
+    const std::vector<float> &run(float *freq, float *reset) {
+        std::vector<float> f(freq, freq + out.size()), r(reset, reset + out.size());
+        float *ins[] = {f.data(), r.data()};
+        float *outs[] = {out.data()};
+        p.compute(static_cast<int>(out.size()), ins, outs);
+        return out;
+    }
+};
+
+void fill(float *v, int n, float value) {
+    for (int j = 0; j < n; j++)
+        v[j] = value;
+}
+
+struct FadeCase {
+    const char *name;
+    std::vector<t_atom> args;
+    float host_rate;
+    int n;
+    int sample_rate;
+    int fade_blocks;
+};
+
+TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
+    load_all();
+    const FadeCase cases[] = {
+        {"44100/64", {}, 44100, 64, 44100, 68},
+        {"48000/64", {}, 48000, 64, 48000, 75},
+        {"48000/128", {}, 48000, 128, 48000, 37},
+        {"44100/4096", {}, 44100, 4096, 44100, 1},
+        {"44100/8192", {}, 44100, 8192, 44100, 0},
+        {"object rate kept", {num(48000)}, 44100, 64, 48000, 75},
+        {"host rate 0", {}, 0, 64, 0, 0},
+        {"fractional host rate", {}, 44100.7f, 64, 44100, 68},
+    };
+    for (const FadeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r("tirovane~", c.args, c.n, c.host_rate);
+        EXPECT_EQ(r.x->sample_rate, c.sample_rate);
+        EXPECT_EQ(r.x->fade_blocks, c.fade_blocks);
+        EXPECT_EQ(r.x->fade_left, 0);
+        ASSERT_EQ(host::chain().size(), 1u);
+        const std::vector<t_int> args = {reinterpret_cast<t_int>(r.x), c.n};
+        EXPECT_EQ(host::chain()[0].args, args);
+    }
+}
+
+TEST(Chain, VectorsInInletAndOutletOrder) {
+    load_all();
+    Rig r("vtest~", {}, 64, 44100);
+    EXPECT_EQ(r.x->in_vecs[0], r.in(0));
+    EXPECT_EQ(r.x->in_vecs[1], r.in(1));
+    EXPECT_EQ(r.x->out_vecs[0], r.out(0));
+    EXPECT_EQ(r.x->out_vecs[1], r.out(1));
+    for (int i = 0; i < 2; i++)
+        EXPECT_NE(r.x->scratch[i], nullptr);
+    // A new chain replaces the buffers with ones of its own size.
+    r.rebuild(128, 44100);
+    EXPECT_EQ(r.x->in_vecs[0], r.in(0));
+    EXPECT_EQ(r.x->out_vecs[1], r.out(1));
+    host::tick();
+    EXPECT_EQ(static_cast<probe *>(r.x->processor)->last_count, 128);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST(Steady, ThePhasorAsTheProcessorComputesIt) {
+    load_all();
+    const int n = 64;
+    Rig r("tirovane~", {}, n, 44100);
+    Reference ref(44100, n);
+    for (int b = 0; b < 40; b++) {
+        fill(r.in(0), n, b < 20 ? 441.0f : 882.0f);
+        fill(r.in(1), n, b == 30 ? -1.0f : 0.0f);
+        std::vector<float> freq(r.in(0), r.in(0) + n), reset(r.in(1), r.in(1) + n);
+        host::tick();
+        const std::vector<float> &want = ref.run(freq.data(), reset.data());
+        for (int j = 0; j < n; j++)
+            ASSERT_EQ(bits(r.out(0)[j]), bits(want[j])) << "block " << b << " sample " << j;
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST(Steady, BlocksAllocateNothingAndCallNoHostFunction) {
+    load_all();
+    const Faults f = faults(vtest_plugin());
+    Rig r("vtest~", {}, 64, 44100);
+    host::clear();
+    f.reset();
+    for (int b = 0; b < 4; b++)
+        host::tick();
+    r.switch_to(0);
+    for (int b = 0; b < r.x->fade_blocks + 4; b++)
+        host::tick();
+    EXPECT_EQ(f.events(), 0);
+    EXPECT_EQ(host::calls_in_blocks(), 0);
+}
+
+// The weights of a fade, computed as the block routine must.
+struct Weights {
+    float f, s;
+    Weights(int fade_blocks, int left, int n) {
+        const float d = 1.0f / static_cast<float>(fade_blocks);
+        f = static_cast<float>(left) * d;
+        s = d / static_cast<float>(n);
+    }
+};
+
+TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
+    load_all();
+    const int n = 64;
+    Rig r("tirovane~", {}, n, 44100);
+    Reference ref(44100, n);
+    fill(r.in(0), n, 300.0f);
+    fill(r.in(1), n, 0.0f);
+    std::vector<float> freq(r.in(0), r.in(0) + n), reset(r.in(1), r.in(1) + n);
+    for (int b = 0; b < 3; b++) {
+        host::tick();
+        ref.run(freq.data(), reset.data());
+    }
+    r.switch_to(0);
+    ASSERT_EQ(r.x->fade_blocks, 68);
+    float last_weight = 0;
+    for (int left = 68; left >= 1; left--) {
+        host::tick();
+        EXPECT_EQ(r.x->fade_left, left - 1);
+        const std::vector<float> &wet = ref.run(freq.data(), reset.data());
+        Weights w(68, left, n);
+        if (left == 68) {
+            EXPECT_EQ(w.f, 1.0f);
+            EXPECT_EQ(bits(r.out(0)[0]), bits(wet[0])) << "first sample is the state left";
+        }
+        for (int j = 0; j < n; j++) {
+            ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j] * w.f)) << "left " << left << " sample " << j;
+            if (left == 1 && j == n - 1)
+                last_weight = r.out(0)[j] / wet[j];
+            w.f = w.f - w.s;
+        }
+    }
+    EXPECT_NEAR(last_weight, 1.0 / (68 * 64), 1e-6);
+
+    // Off and steady: exact zeros, and the processor is left where it was.
+    auto *p = static_cast<tirovane *>(r.x->processor);
+    const float phase = p->phase[1], elapsed = p->elapsed[1];
+    for (int b = 0; b < 5; b++) {
+        host::tick();
+        for (int j = 0; j < n; j++)
+            ASSERT_EQ(bits(r.out(0)[j]), 0u);
+    }
+    EXPECT_EQ(bits(p->phase[1]), bits(phase));
+    EXPECT_EQ(bits(p->elapsed[1]), bits(elapsed));
+
+    // On again: fades in from silence, continuing from the held state.
+    r.switch_to(1);
+    for (int left = 68; left >= 1; left--) {
+        host::tick();
+        const std::vector<float> &wet = ref.run(freq.data(), reset.data());
+        Weights w(68, left, n);
+        for (int j = 0; j < n; j++) {
+            ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j] * (1.0f - w.f))) << "left " << left;
+            w.f = w.f - w.s;
+        }
+    }
+    host::tick();
+    const std::vector<float> &wet = ref.run(freq.data(), reset.data());
+    for (int j = 0; j < n; j++)
+        ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j])) << "steady after the fade";
+}
+
+// vtest~ computes input × 0.5 (gain) + 0 (bias) on each channel.
+float wet(float in) { return in * 0.5f + 0.0f; }
+
+void fill_ramp(Rig &r, int n, float from) {
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < n; j++)
+            r.in(i)[j] = from + static_cast<float>(i * n + j) * 0.01f;
+}
+
+TEST(Fade, EqualCountsFadeToAndFromTheDryInput) {
+    load_all();
+    const int n = 32;
+    Rig r("vtest~", {}, n, 48000);
+    ASSERT_EQ(r.x->fade_blocks, 150);
+    for (int active : {0, 1}) {
+        SCOPED_TRACE(active ? "in" : "out");
+        r.switch_to(active);
+        for (int left = 150; left >= 1; left--) {
+            fill_ramp(r, n, static_cast<float>(left));
+            std::vector<float> dry[2] = {{r.in(0), r.in(0) + n}, {r.in(1), r.in(1) + n}};
+            host::tick();
+            Weights w(150, left, n);
+            for (int j = 0; j < n; j++) {
+                const float g = 1.0f - w.f;
+                for (int i = 0; i < 2; i++) {
+                    const float d = dry[i][static_cast<std::size_t>(j)];
+                    const float want = active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
+                    ASSERT_EQ(bits(r.out(i)[j]), bits(want)) << "left " << left << " j " << j;
+                }
+                w.f = w.f - w.s;
+            }
+        }
+        EXPECT_EQ(r.x->fade_left, 0);
+    }
+}
+
+TEST(Fade, SwitchingDuringAFadeJumpsToTheStateJustLeft) {
+    load_all();
+    const int n = 64;
+    Rig r("vtest~", {}, n, 44100);
+    fill_ramp(r, n, 1.0f);
+    r.switch_to(0);
+    for (int b = 0; b < 10; b++)
+        host::tick();
+    ASSERT_NE(bits(r.out(0)[n - 1]), bits(r.in(0)[n - 1])) << "still fading";
+    r.switch_to(1);
+    host::tick();
+    // Full weight for bypass, the state just left: the dry input itself.
+    EXPECT_EQ(bits(r.out(0)[0]), bits(r.in(0)[0]));
+    EXPECT_EQ(bits(r.out(1)[0]), bits(r.in(1)[0]));
+    EXPECT_EQ(r.x->fade_left, 67);
+}
+
+TEST(Fade, ResendingTheCurrentStateDips) {
+    load_all();
+    const int n = 64;
+    struct Dip {
+        const char *cls;
+        bool dry; // the dip goes to the dry input, else to silence
+    };
+    for (const Dip &d : {Dip{"vtest~", true}, Dip{"tirovane~", false}}) {
+        SCOPED_TRACE(d.cls);
+        Rig r(d.cls, {}, n, 44100);
+        fill_ramp(r, n, 100.0f);
+        for (int b = 0; b < 3; b++)
+            host::tick();
+        r.switch_to(1);
+        host::tick();
+        EXPECT_EQ(bits(r.out(0)[0]), d.dry ? bits(r.in(0)[0]) : 0u);
+        for (int b = 0; b < 67; b++)
+            host::tick();
+        EXPECT_EQ(r.x->fade_left, 0);
+    }
+}
+
+TEST(Bypass, EqualCountsCopyTheInputSampleForSample) {
+    load_all();
+    const int n = 64;
+    for (bool alias : {false, true}) {
+        SCOPED_TRACE(alias ? "aliased vectors" : "separate vectors");
+        Rig r("vtest~", {}, n, 44100, alias);
+        EXPECT_EQ(r.in(0) == r.out(0), alias);
+        r.x->active = 0;
+        auto *p = static_cast<probe *>(r.x->processor);
+        const int computes = p->computes;
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<std::uint32_t> any;
+        for (int b = 0; b < 3; b++) {
+            std::vector<std::uint32_t> want[2];
+            // Any bit pattern, denormals and NaN payloads included.
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < n; j++) {
+                    const std::uint32_t v = any(rng);
+                    std::memcpy(&r.in(i)[j], &v, sizeof v);
+                    want[i].push_back(v);
+                }
+            host::tick();
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < n; j++)
+                    ASSERT_EQ(bits(r.out(i)[j]), want[i][static_cast<std::size_t>(j)]);
+        }
+        EXPECT_EQ(p->computes, computes) << "bypass does not run the processor";
+    }
+}
+
+TEST(Bypass, UnequalCountsGiveSilence) {
+    load_all();
+    Rig r("tirovane~", {}, 64, 44100);
+    fill(r.in(0), 64, 441.0f);
+    fill(r.out(0), 64, 7.0f);
+    r.x->active = 0;
+    host::tick();
+    for (int j = 0; j < 64; j++)
+        ASSERT_EQ(bits(r.out(0)[j]), 0u);
+}
+
+struct InitCase {
+    const char *name;
+    std::vector<t_atom> args;
+    float first_rate, second_rate;
+    int inits;     // including the one at creation
+    int last_rate; // of the last init
+};
+
+TEST(Init, ForTheHostRateOnceUnlessTheObjectHasOne) {
+    load_all();
+    const InitCase cases[] = {
+        {"first chain", {}, 48000, 96000, 2, 48000},
+        {"even at 44100", {}, 44100, 44100, 2, 44100},
+        {"rate 0 given", {num(0)}, 22050, 48000, 2, 22050},
+        {"object rate", {num(48000)}, 44100, 96000, 1, 48000},
+    };
+    for (const InitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r("vtest~", c.args, 64, c.first_rate);
+        auto *p = static_cast<probe *>(r.x->processor);
+        r.rebuild(64, c.second_rate);
+        EXPECT_EQ(p->inits, c.inits);
+        EXPECT_EQ(p->last_rate, c.last_rate);
+        EXPECT_EQ(r.x->sample_rate, c.last_rate);
+    }
+    // A host rate of 0 fixes nothing: the next chain initialises again.
+    Rig r("vtest~", {}, 64, 0);
+    auto *p = static_cast<probe *>(r.x->processor);
+    r.rebuild(64, 48000);
+    EXPECT_EQ(p->inits, 3);
+    EXPECT_EQ(r.x->sample_rate, 48000);
+}
+
+TEST(Init, ControlValuesSurviveTheFirstChain) {
+    load_all();
+    t_object *ob = host::create("vtest~");
+    t_vanto *x = vanto(ob);
+    auto *p = static_cast<probe *>(x->processor);
+    p->gain = 0.8f;
+    p->bias = 7.0f; // outside its range: kept all the same
+    p->gate = 1.0f;
+    host::dsp_begin();
+    host::dsp_object(ob, 64, 48000);
+    EXPECT_EQ(p->inits, 2);
+    EXPECT_EQ(p->gain, 0.8f);
+    EXPECT_EQ(p->bias, 7.0f);
+    EXPECT_EQ(p->gate, 1.0f);
+    host::dsp_begin();
+    host::destroy(ob);
+}
+
+TEST(Init, WithoutRoomToSaveTheControlsTheyTakeTheirInitValues) {
+    load_all();
+    const Faults f = faults(vtest_plugin());
+    t_object *ob = host::create("vtest~");
+    t_vanto *x = vanto(ob);
+    auto *p = static_cast<probe *>(x->processor);
+    p->gain = 0.8f;
+    f.arm(0); // the temporary array comes first
+    host::dsp_begin();
+    host::dsp_object(ob, 64, 48000);
+    EXPECT_EQ(p->inits, 2);
+    EXPECT_EQ(p->gain, 0.5f);
+    EXPECT_NE(x->scratch, nullptr);
+    host::dsp_begin();
+    host::destroy(ob);
+    f.reset();
+}
+
+TEST(Scratch, AFailedBufferLeavesTheObjectSilentForGood) {
+    load_all();
+    const Faults f = faults(vtest_plugin());
+    // After the temporary array: the first and the second scratch buffer.
+    for (int k : {1, 2}) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        f.reset();
+        const int blocks = f.live();
+        t_object *ob = host::create("vtest~");
+        t_vanto *x = vanto(ob);
+        auto *p = static_cast<probe *>(x->processor);
+        const int created = f.live();
+        f.arm(k);
+        host::dsp_begin();
+        host::Signals *sig = host::dsp_object(ob, 64, 44100);
+        EXPECT_EQ(x->scratch, nullptr);
+        EXPECT_EQ(f.live(), created - 1) << "buffers and the scratch array released";
+        ASSERT_EQ(host::chain().size(), 1u) << "the routine stays in the chain";
+        for (int round = 0; round < 2; round++) {
+            for (int i = 0; i < 2; i++) {
+                fill(sig->in(i), 64, 1.0f);
+                fill(sig->out(i), 64, 7.0f);
+            }
+            _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+            host::tick();
+            EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), 0u) << "modes untouched";
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < 64; j++)
+                    ASSERT_EQ(sig->out(i)[j], 7.0f);
+            EXPECT_EQ(p->computes, 0);
+            // Later chains allocate nothing and stay silent.
+            f.arm(-1);
+            host::dsp_begin();
+            sig = host::dsp_object(ob, 128, 44100);
+            EXPECT_EQ(f.events(), 0);
+        }
+        host::dsp_begin();
+        host::destroy(ob);
+        EXPECT_EQ(f.live(), blocks);
+    }
+    f.reset();
+}
+
+TEST(Rebuild, LargerBlocksDuringAFadeKeepTheWeightsInRange) {
+    load_all();
+    struct Case {
+        const char *cls;
+        int n;
+        int fade_blocks;
+    };
+    for (const Case &c : {Case{"vtest~", 4096, 1}, Case{"vtest~", 8192, 0},
+                          Case{"tirovane~", 4096, 1}, Case{"tirovane~", 8192, 0}}) {
+        SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.n));
+        Rig r(c.cls, {}, 64, 44100);
+        fill_ramp(r, 64, 0.0f);
+        for (int b = 0; b < 4; b++)
+            host::tick();
+        r.switch_to(0);
+        for (int b = 0; b < 18; b++)
+            host::tick();
+        ASSERT_EQ(r.x->fade_left, 50);
+        r.rebuild(c.n, 44100);
+        ASSERT_EQ(r.x->fade_blocks, c.fade_blocks);
+        for (int i = 0; i < r.x->num_inputs; i++)
+            for (int j = 0; j < c.n; j++)
+                r.in(i)[j] = c.cls[0] == 't' ? (i ? 0.0f : 441.0f) : 1.0f;
+        host::tick();
+        EXPECT_EQ(r.x->fade_left, 0);
+        for (int i = 0; i < r.x->num_outputs; i++)
+            for (int j = 0; j < c.n; j++) {
+                const float v = r.out(i)[j];
+                ASSERT_FALSE(std::isnan(v));
+                if (c.cls[0] == 'v') {
+                    // Between the processed 0.5 and the dry 1.0.
+                    ASSERT_GE(v, 0.5f);
+                    ASSERT_LE(v, 1.0f);
+                } else {
+                    ASSERT_GE(v, 0.0f);
+                    ASSERT_LT(v, 1.0f);
+                }
+            }
+        if (c.fade_blocks == 0 && c.cls[0] == 'v') {
+            EXPECT_EQ(r.out(0)[c.n - 1], 1.0f) << "switched at once to the dry input";
+        }
+        if (c.fade_blocks == 1 && c.cls[0] == 'v') {
+            EXPECT_EQ(r.out(0)[0], 0.5f) << "resumed at full weight of the state left";
+        }
+    }
+}
+
+TEST(NoOutputs, AProcessorWithoutOutputsIsNeverComputed) {
+    load_all();
+    Rig r("vnull~", {}, 64, 48000);
+    auto *h = static_cast<hollow *>(r.x->processor);
+    EXPECT_EQ(h->inits, 2);
+    ASSERT_EQ(host::chain().size(), 1u);
+    host::tick();
+    EXPECT_EQ(h->computes, 0);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST(Inert, AFailedCreationTakesNoPartInTheChain) {
+    load_all();
+    const Faults f = faults(vtest_plugin());
+    f.arm(0);
+    t_object *ob = host::create("vtest~");
+    f.reset();
+    host::dsp_begin();
+    host::dsp_object(ob, 64, 44100);
+    EXPECT_TRUE(host::chain().empty());
+    EXPECT_EQ(vanto(ob)->sample_rate, -1);
+    host::destroy(ob);
+}
+
+#if defined(_WIN32)
+bool daz_supported() {
+    alignas(16) unsigned char area[512] = {};
+    _fxsave(area);
+    unsigned int mask;
+    std::memcpy(&mask, area + 28, sizeof mask);
+    return (mask & mxcsr_daz) != 0;
+}
+// Flush-to-zero always, denormals-are-zero at load where the processor
+// has it, never per block.
+const unsigned int at_load = mxcsr_ftz | (daz_supported() ? mxcsr_daz : 0u);
+const unsigned int per_block = mxcsr_ftz;
+#else
+const unsigned int at_load = mxcsr_ftz | mxcsr_daz;
+const unsigned int per_block = mxcsr_ftz | mxcsr_daz;
+#endif
+
+TEST(FpMode, SetAtLoadAndAtEveryBlock) {
+    for (Plugin &(*p)() : {tirovane_plugin, vtest_plugin, vnull_plugin}) {
+        SCOPED_TRACE(p().cls);
+        EXPECT_EQ(p().mxcsr_after_load & (mxcsr_ftz | mxcsr_daz), at_load);
+    }
+    Rig r("tirovane~", {}, 64, 44100);
+    _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+    host::tick();
+    EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), per_block);
+    _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+}
+
+} // namespace

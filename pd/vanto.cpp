@@ -261,7 +261,82 @@ t_int *vanto_perform(t_int *w) {
     return w + 3;
 }
 
-void vanto_any(t_vanto *, t_symbol *, int, t_atom *) {}
+static bool vanto_isfloat(const t_atom *a) { return a->a_type == A_FLOAT || a->a_type == A_DEFFLOAT; }
+
+// Whether the selector names the control at path: all of it with a
+// leading "/", else its last levels, up to the path without its "/".
+static bool vanto_names(const char *sel, std::size_t ls, const char *path) {
+    const std::size_t lp = std::strlen(path);
+    if (ls == 0 || lp == 0)
+        return true;
+    if (sel[0] == '/')
+        return lp == ls && std::memcmp(path, sel, ls) == 0;
+    if (lp > ls && path[lp - ls - 1] == '/')
+        return std::memcmp(path + lp - ls, sel, ls) == 0;
+    return lp - 1 == ls && std::memcmp(path + 1, sel, ls) == 0;
+}
+
+static void vanto_list(t_vanto *x) {
+    t_symbol *kinds[] = {s_button, s_checkbox, s_vslider, s_hslider, s_nentry, s_vbargraph,
+                         s_hbargraph};
+    const PdUI *ui = x->controls;
+    for (int i = 0; i < ui->count; i++) {
+        const ui_elem_entry_t &e = ui->elements[i];
+        const int type = static_cast<int>(e.type);
+        if (!e.label || !e.value_ptr || type < 0 || type > 6)
+            continue;
+        t_atom args[6];
+        SETSYMBOL(&args[0], gensym(e.label));
+        SETFLOAT(&args[1], *e.value_ptr);
+        SETFLOAT(&args[2], e.init);
+        SETFLOAT(&args[3], e.min);
+        SETFLOAT(&args[4], e.max);
+        SETFLOAT(&args[5], e.step);
+        outlet_anything(x->ctl_outlet, kinds[type], 6, args);
+    }
+}
+
+void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
+    if (!x->processor)
+        return;
+    if (s == &s_bang) {
+        vanto_list(x);
+        return;
+    }
+    const char *sel = s->s_name;
+    const std::size_t ls = std::strlen(sel);
+    int matched = 0;
+    const PdUI *ui = x->controls;
+    for (int i = 0; i < ui->count; i++) {
+        const ui_elem_entry_t &e = ui->elements[i];
+        if (!e.label || !vanto_names(sel, ls, e.label))
+            continue;
+        if (argc == 0) {
+            if (e.value_ptr) {
+                t_atom value;
+                SETFLOAT(&value, *e.value_ptr);
+                outlet_anything(x->ctl_outlet, gensym(e.label), 1, &value);
+            }
+            matched++;
+        } else if (argc == 1 && vanto_isfloat(&argv[0]) && e.value_ptr) {
+            *e.value_ptr = atom_getfloat(&argv[0]);
+            matched++;
+        } else {
+            // Label and selector are arguments, never the format itself.
+            pd_error(x, "[vanto] %s: bad control argument: %s", x->label->c_str(), sel);
+        }
+    }
+    if (matched > 0 || std::strcmp(sel, "active") != 0)
+        return;
+    if (argc == 0) {
+        t_atom value;
+        SETFLOAT(&value, static_cast<t_float>(x->active));
+        outlet_anything(x->ctl_outlet, gensym("active"), 1, &value);
+    } else if (argc == 1 && vanto_isfloat(&argv[0])) {
+        x->active = vanto_toint(atom_getfloat(&argv[0]));
+        x->fade_left = x->fade_blocks;
+    }
+}
 
 void vanto_setup() {
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),

@@ -1,0 +1,148 @@
+#!/bin/sh
+# Checks what a built plug-in file takes from its host and what it gives:
+# Pd loads it only if every import resolves, and other code links against
+# the exported names.
+# usage: check-exports.sh linux|windows <plug-in file>
+# Tools come from the environment: NM, READELF, OBJDUMP, CXXFILT (for
+# windows, OBJDUMP must understand PE, e.g. i686-w64-mingw32-objdump).
+set -uf
+platform=$1 file=$2
+: "${NM:=nm}" "${READELF:=readelf}" "${OBJDUMP:=objdump}" "${CXXFILT:=c++filt}"
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+# Runs a tool, failing the check (not passing it on empty output) if it breaks.
+tool() { "$@" 2>"$tmp/tool-err" || { fail "$* failed: $(cat "$tmp/tool-err")"; return 1; }; }
+# True when $1 is one of the words of $2 (no globbing: set -f).
+one_of() {
+    for w in $2; do [ "$w" = "$1" ] && return 0; done
+    return 1
+}
+
+# Everything the plug-in may take from Pd itself.
+host_api="class_new class_addmethod class_addanything pd_new inlet_new outlet_new
+outlet_anything dsp_add gensym atom_getfloat post pd_error nullfn s_signal s_bang"
+
+[ -f "$file" ] || { echo "FAIL: no file $file"; exit 1; }
+
+case $platform in
+linux)
+    tool "$READELF" -h "$file" >"$tmp/header" || exit 1
+    grep -Eq 'Class:[[:space:]]+ELF64$' "$tmp/header" || fail "not ELF64"
+    grep -Eq 'Type:[[:space:]]+DYN ' "$tmp/header" || fail "not a shared object"
+    grep -Eq 'Machine:[[:space:]]+Advanced Micro Devices X86-64$' "$tmp/header" ||
+        fail "not x86-64"
+
+    tool "$READELF" -d "$file" >"$tmp/dynamic" || exit 1
+    sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' "$tmp/dynamic" >"$tmp/needed"
+    while read -r lib; do
+        one_of "$lib" "libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6" ||
+            fail "needs library $lib"
+    done <"$tmp/needed"
+
+    tool "$NM" -D --undefined-only "$file" >"$tmp/undefined" || exit 1
+    while read -r type name; do
+        case $name in
+        *@GLIBC_* | *@GLIBCXX_* | *@CXXABI_* | *@GCC_*) continue ;;
+        esac
+        if [ "$type" = w ] &&
+            one_of "$name" "__gmon_start__ _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __cxa_finalize"; then
+            continue
+        fi
+        one_of "$name" "$host_api" || fail "takes $name ($type), which is neither versioned nor Pd's"
+    done <"$tmp/undefined"
+    # Guards against a parse that finds nothing: every plug-in makes a class.
+    grep -Eq ' U class_new$' "$tmp/undefined" || fail "class_new is not taken from the host"
+
+    tool "$NM" -D --defined-only "$file" >"$tmp/nm" || exit 1
+    awk 'NF == 3 { sub(/@.*/, "", $3); print $3 }' "$tmp/nm" >"$tmp/exports"
+    ;;
+windows)
+    tool "$OBJDUMP" -f "$file" >"$tmp/header" || exit 1
+    grep -q 'file format pei-i386$' "$tmp/header" || fail "not a PE32 i386 image"
+    tool "$OBJDUMP" -p "$file" >"$tmp/pe" || exit 1
+    grep -Eq '^[[:space:]]+DLL$' "$tmp/pe" || fail "not a DLL"
+    grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)$' "$tmp/pe" || fail "not PE32"
+
+    # Lines "<dll> <function>" from the import tables.
+    awk '/^The Import Tables/ { on = 1; next }
+         /^The Export Tables/ { on = 0 }
+         on && /DLL Name:/ { dll = $3; next }
+         on && dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print dll, $3 }' \
+        "$tmp/pe" >"$tmp/imports"
+    sed -n 's/^[[:space:]]*DLL Name: //p' "$tmp/pe" >"$tmp/dlls"
+    while read -r dll; do
+        lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
+        case $lower in
+        libstdc++-6.dll | libgcc_s_dw2-1.dll | libwinpthread-1.dll)
+            fail "imports $dll: the runtime must be inside the DLL" ;;
+        pd.dll | kernel32.dll | msvcrt.dll) ;;
+        *) fail "imports $dll" ;;
+        esac
+    done <"$tmp/dlls"
+    grep -qix 'pd.dll' "$tmp/dlls" || fail "does not import pd.dll"
+    while read -r dll name; do
+        [ "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" = pd.dll ] || continue
+        one_of "$name" "$host_api" || fail "takes $name from pd.dll, which Pd does not give"
+    done <"$tmp/imports"
+    grep -qix 'pd.dll class_new' "$tmp/imports" || fail "class_new is not taken from pd.dll"
+
+    awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+         on && NF == 0 { on = 0 }
+         on && $1 ~ /^\[/ { print $NF }' "$tmp/pe" >"$tmp/exports"
+    ;;
+*)
+    echo "usage: $0 linux|windows <plug-in file>"
+    exit 2
+    ;;
+esac
+
+# Each exported name beside its demangled form, one per line.
+tool "$CXXFILT" <"$tmp/exports" >"$tmp/demangled" || exit 1
+paste -d '\t' "$tmp/exports" "$tmp/demangled" >"$tmp/table"
+
+# Pd looks the setup entry up by its plain C name.
+grep -qx 'tirovane_tilde_setup' "$tmp/exports" || fail "tirovane_tilde_setup is not exported unmangled"
+
+# C++ entities by their demangled names: a name that demangles to one is
+# mangled, so this also rules out a plain C export of the option helpers.
+while IFS= read -r want; do
+    [ -n "$want" ] || continue
+    awk -F '\t' -v want="$want" '$1 ~ /^_Z/ && $2 == want { found = 1 } END { exit !found }' \
+        "$tmp/table" || fail "not exported: $want"
+done <<'LIST'
+lopt(char**, char const*, long)
+isopt(char**, char const*)
+lopts(char**, char const*, char const*)
+typeinfo for dsp
+typeinfo name for dsp
+vtable for dsp
+typeinfo for UI
+typeinfo name for UI
+vtable for UI
+typeinfo for PdUI
+typeinfo name for PdUI
+vtable for PdUI
+typeinfo for tirovane
+typeinfo name for tirovane
+vtable for tirovane
+dsp::~dsp()
+UI::~UI()
+UI::declare(float*, char const*, char const*)
+PdUI::addButton(char const*, float*)
+PdUI::closeBox()
+PdUI::openVerticalBox(char const*)
+PdUI::run()
+tirovane::compute(int, float**, float**)
+tirovane::init(int)
+tirovane::instanceInit(int)
+tirovane::getInputRate(int)
+LIST
+
+if [ $status -ne 0 ]; then
+    echo "exported names of $file:"
+    sed 's/^/  /' "$tmp/table"
+fi
+exit $status

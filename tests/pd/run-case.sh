@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs one patch in a real Pd and compares what Pd prints with the
+# patch's .expect file.
+# usage: run-case.sh <pd program> <plug-in directory> <patch>
+#
+# Matching rule: after dropping empty lines, Pd's output must equal the
+# .expect file line for line, in order. So an error line fails a case
+# unless its .expect lists it verbatim (only cases about refused
+# connections do). Pd must also exit 0 within the time limit.
+set -u
+pd=$1 dir=$2 patch=$3
+expect=${patch%.pd}.expect
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" "$patch" \
+    >"$tmp/raw" 2>&1 </dev/null
+rc=$?
+grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"
+
+status=0
+case $rc in
+0) ;;
+124) echo "FAIL: Pd did not quit within 60 s"; status=1 ;;
+*) echo "FAIL: Pd exited with status $rc"; status=1 ;;
+esac
+# Named separately so that a failure says why, not only that lines differ.
+if grep -E "^(error:|verbose\([01]\):|consistency check failed)|couldn't create|bad arguments|no method" \
+    "$tmp/got" | grep -vxF -f "$expect" >"$tmp/errors"; then
+    echo "FAIL: Pd reported errors:"
+    cat "$tmp/errors"
+    status=1
+fi
+if ! diff -u --label expected --label "pd output" "$expect" "$tmp/got"; then
+    echo "FAIL: output differs from $(basename "$expect")"
+    status=1
+fi
+exit $status

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when missing.
 set -eu
 packages="cmake make g++ googletest binutils file
-puredata-core puredata-dev
+puredata-core puredata-dev libsndfile1-dev pkg-config
 g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
 
 missing=""

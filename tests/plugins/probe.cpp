@@ -3,8 +3,10 @@
 #include "ui/UI.h"
 
 static int live;
+static int layout;
 
 int probe_live(void) { return live; }
+void probe_layout(int which) { layout = which; }
 
 probe::probe() { live++; }
 probe::~probe() { live--; }
@@ -13,6 +15,21 @@ int probe::getNumInputs() { return 2; }
 int probe::getNumOutputs() { return 2; }
 
 void probe::buildUserInterface(UI *ui) {
+    if (layout == 1) {
+        ui->openVerticalBox("a");
+        ui->addVerticalSlider("gain", &gain, 0.5f, 0, 1, 0.01f);
+        ui->closeBox();
+        ui->openVerticalBox("b");
+        ui->addHorizontalSlider("gain", &pan, 0, -1, 1, 0.1f);
+        ui->closeBox();
+        ui->addCheckButton("active", &mute);
+        ui->addButton("ghost", nullptr);
+        return;
+    }
+    if (layout == 2) {
+        ui->addButton("active", nullptr);
+        return;
+    }
     ui->openVerticalBox("voice");
     ui->addVerticalSlider("gain", &gain, 0.5f, 0, 1, 0.01f);
     ui->openHorizontalBox("Env");

@@ -38,4 +38,8 @@ class hollow : public dsp {
 extern "C" {
 // Processors alive in the plug-in that holds them.
 int probe_live(void);
+// The controls that probes created from now on declare: 0 the usual set,
+// 1 two controls ending in "gain", one named "active" and one without a
+// variable, 2 only a control named "active" without a variable.
+void probe_layout(int layout);
 }

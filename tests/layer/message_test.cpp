@@ -1,0 +1,324 @@
+// The message interface: listing controls, reading and setting them by
+// path, and switching processing with "active".
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "tests/layer/plugins.h"
+#include "tests/plugins/probe.h"
+#include "ui/PdUI.h"
+
+namespace {
+
+using host::num;
+using host::sym;
+using host::Value;
+
+Value f(float v) { return {A_FLOAT, v, ""}; }
+Value s(const char *v) { return {A_SYMBOL, 0, v}; }
+
+struct Out {
+    std::string selector;
+    std::vector<Value> args;
+};
+
+// What one message produced: the replies on the control outlet and the
+// console lines.
+struct Reply {
+    std::vector<Out> out;
+    std::vector<host::Line> lines;
+};
+
+Reply send(t_object *ob, const std::string &selector, const std::vector<t_atom> &args = {}) {
+    host::clear();
+    host::send(ob, selector, args);
+    Reply r;
+    for (const host::Message &m : host::messages()) {
+        EXPECT_EQ(m.from, ob);
+        EXPECT_EQ(m.outlet, 0) << "replies leave by the control outlet";
+        r.out.push_back({m.selector, m.args});
+    }
+    r.lines = host::console();
+    return r;
+}
+
+void expect_out(const Reply &r, const std::vector<Out> &want) {
+    ASSERT_EQ(r.out.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(r.out[i].selector, want[i].selector) << "reply " << i;
+        EXPECT_EQ(r.out[i].args, want[i].args) << "reply " << i << " " << want[i].selector;
+    }
+}
+
+// An object of the test plug-in made with the given control layout.
+struct Probe {
+    t_object *ob;
+    t_vanto *x;
+    probe *p;
+    Probe(int layout, std::vector<t_atom> args) {
+        vtest_plugin();
+        auto set = reinterpret_cast<void (*)(int)>(host::symbol(VTEST_PLUGIN, "probe_layout"));
+        set(layout);
+        ob = host::create("vtest~", args);
+        set(0);
+        x = vanto(ob);
+        p = static_cast<probe *>(x->processor);
+    }
+    ~Probe() { host::destroy(ob); }
+};
+
+const char bad_gain[] = "[vanto] vtest~ left: bad control argument: gain";
+
+struct Exchange {
+    const char *selector;
+    std::vector<t_atom> args;
+    std::vector<Out> out;
+    const char *error; // the one console line expected, if any
+    float gain;        // the slider's variable afterwards
+    int active;
+    bool fade_restarted;
+};
+
+TEST(Messages, ExchangeWithControls) {
+    Probe o(0, {sym("left")});
+    const std::vector<Out> listing = {
+        {"vslider", {s("/left/voice/gain"), f(0.5f), f(0.5f), f(0), f(1), f(0.01f)}},
+        {"button", {s("/left/voice/Env/gate"), f(0), f(0), f(0), f(1), f(1)}},
+        {"checkbox", {s("/left/voice/mute"), f(0), f(0), f(0), f(1), f(1)}},
+        {"hslider", {s("/left/voice/pan"), f(0), f(0), f(-1), f(1), f(0.1f)}},
+        {"nentry", {s("/left/voice/bias"), f(0), f(0), f(-10), f(10), f(0.5f)}},
+        {"vbargraph", {s("/left/meters/level"), f(0), f(0), f(0), f(1), f(0)}},
+        {"hbargrap", {s("/left/meters/meter"), f(0), f(0), f(-1), f(1), f(0)}},
+    };
+    const Exchange rows[] = {
+        {"bang", {}, listing, nullptr, 0.5f, 1, false},
+        {"gain", {}, {{"/left/voice/gain", {f(0.5f)}}}, nullptr, 0.5f, 1, false},
+        {"gain", {num(0.8f)}, {}, nullptr, 0.8f, 1, false},
+        {"/left/voice/gain", {}, {{"/left/voice/gain", {f(0.8f)}}}, nullptr, 0.8f, 1, false},
+        {"gain", {num(7)}, {}, nullptr, 7, 1, false},
+        {"gain", {sym("foo")}, {}, bad_gain, 7, 1, false},
+        {"gain", {num(1), num(2)}, {}, bad_gain, 7, 1, false},
+        {"/gain", {num(1)}, {}, nullptr, 7, 1, false},
+        {"active", {}, {{"active", {f(1)}}}, nullptr, 7, 1, false},
+        {"active", {num(0)}, {}, nullptr, 7, 0, true},
+        {"active", {num(0.9f)}, {}, nullptr, 7, 0, true},
+        {"active", {sym("on")}, {}, nullptr, 7, 0, false},
+        {"active", {}, {{"active", {f(0)}}}, nullptr, 7, 0, false},
+    };
+    for (const Exchange &row : rows) {
+        SCOPED_TRACE(std::string(row.selector) + " with " + std::to_string(row.args.size()) +
+                     " arguments");
+        o.x->fade_left = 3; // a restart sets it to the whole fade again
+        const Reply r = send(o.ob, row.selector, row.args);
+        expect_out(r, row.out);
+        if (row.error) {
+            ASSERT_EQ(r.lines.size(), 1u);
+            EXPECT_TRUE(r.lines[0].error);
+            EXPECT_EQ(r.lines[0].source, o.ob);
+            EXPECT_EQ(r.lines[0].text, row.error);
+        } else {
+            EXPECT_TRUE(r.lines.empty());
+        }
+        EXPECT_EQ(o.p->gain, row.gain);
+        EXPECT_EQ(o.x->active, row.active);
+        EXPECT_EQ(o.x->fade_left, row.fade_restarted ? o.x->fade_blocks : 3);
+    }
+    // A value outside the range is listed as stored.
+    const Reply r = send(o.ob, "bang");
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out[0].args, (std::vector<Value>{s("/left/voice/gain"), f(7), f(0.5f), f(0),
+                                                 f(1), f(0.01f)}));
+}
+
+TEST(Messages, SelectorsNameControlsByTrailingLevels) {
+    Probe o(0, {sym("left")});
+    const struct {
+        const char *selector;
+        bool names;
+    } rows[] = {
+        {"/left/voice/gain", true}, {"gain", true},  {"voice/gain", true},
+        {"left/voice/gain", true},  {"/gain", false}, {"ain", false},
+        {"Gain", false},            {"gain/", false}, {"left", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.selector);
+        const Reply r = send(o.ob, row.selector);
+        if (row.names)
+            expect_out(r, {{"/left/voice/gain", {f(0.5f)}}});
+        else
+            EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(r.lines.empty());
+    }
+}
+
+TEST(Messages, EveryNamedControlIsHandledInTableOrder) {
+    Probe o(1, {});
+    o.p->pan = -0.25f;
+    expect_out(send(o.ob, "gain"), {{"/a/gain", {f(0.5f)}}, {"/b/gain", {f(-0.25f)}}});
+    send(o.ob, "gain", {num(3)});
+    EXPECT_EQ(o.p->gain, 3.0f);
+    EXPECT_EQ(o.p->pan, 3.0f);
+    send(o.ob, "/a/gain", {num(4)});
+    EXPECT_EQ(o.p->gain, 4.0f);
+    EXPECT_EQ(o.p->pan, 3.0f);
+}
+
+TEST(Messages, AControlNamedActiveTakesTheSelector) {
+    Probe o(1, {});
+    o.x->fade_left = 0;
+    expect_out(send(o.ob, "active"), {{"/active", {f(0)}}});
+    send(o.ob, "active", {num(0)});
+    EXPECT_EQ(o.p->mute, 0.0f);
+    send(o.ob, "active", {num(1)});
+    EXPECT_EQ(o.p->mute, 1.0f);
+    EXPECT_EQ(o.x->active, 1);
+    EXPECT_EQ(o.x->fade_left, 0) << "no crossfade";
+}
+
+TEST(Messages, TheEmptySelectorNamesEveryRecord) {
+    Probe o(1, {});
+    const Reply r = send(o.ob, "");
+    // The control without a variable answers nothing.
+    expect_out(r, {{"/a/gain", {f(0.5f)}}, {"/b/gain", {f(0)}}, {"/active", {f(0)}}});
+    const Reply set = send(o.ob, "", {num(2)});
+    EXPECT_TRUE(set.out.empty());
+    EXPECT_EQ(o.p->gain, 2.0f);
+    EXPECT_EQ(o.p->pan, 2.0f);
+    EXPECT_EQ(o.p->mute, 2.0f);
+    ASSERT_EQ(set.lines.size(), 1u) << "the control without a variable rejects the number";
+    EXPECT_EQ(set.lines[0].text, "[vanto] vtest~: bad control argument: ");
+}
+
+TEST(Messages, AControlWithoutAVariable) {
+    Probe o(1, {});
+    // Left out of the listing.
+    const Reply list = send(o.ob, "bang");
+    ASSERT_EQ(list.out.size(), 3u);
+    for (const Out &m : list.out)
+        EXPECT_NE(m.args[0].s, "/ghost");
+    // A request answers nothing; a number is rejected.
+    const Reply ask = send(o.ob, "ghost");
+    EXPECT_TRUE(ask.out.empty());
+    EXPECT_TRUE(ask.lines.empty());
+    const Reply set = send(o.ob, "ghost", {num(1)});
+    ASSERT_EQ(set.lines.size(), 1u);
+    EXPECT_EQ(set.lines[0].text, "[vanto] vtest~: bad control argument: ghost");
+}
+
+TEST(Messages, ActiveReachesTheSwitchOnlyWhenNoRecordTookIt) {
+    Probe o(2, {});
+    // Named, though it answers nothing: the switch is not asked.
+    const Reply ask = send(o.ob, "active");
+    EXPECT_TRUE(ask.out.empty());
+    EXPECT_TRUE(ask.lines.empty());
+    // Rejected by the only record named: the switch takes the number.
+    o.x->fade_left = 0;
+    const Reply set = send(o.ob, "active", {num(0)});
+    ASSERT_EQ(set.lines.size(), 1u);
+    EXPECT_EQ(set.lines[0].text, "[vanto] vtest~: bad control argument: active");
+    EXPECT_EQ(o.x->active, 0);
+    EXPECT_EQ(o.x->fade_left, o.x->fade_blocks);
+}
+
+TEST(Messages, ListingSkipsRecordsOfNoKnownKind) {
+    Probe o(0, {});
+    ui_elem_entry_t &e = o.x->controls->elements[1];
+    const ui_elem_type_t kept = e.type;
+    e.type = static_cast<ui_elem_type_t>(7);
+    const Reply r = send(o.ob, "bang");
+    e.type = kept;
+    ASSERT_EQ(r.out.size(), 6u);
+    EXPECT_EQ(r.out[1].selector, "checkbox");
+}
+
+TEST(Messages, RecordsWithoutANameTakeNoPart) {
+    vtest_plugin();
+    const Faults fl = faults(vtest_plugin());
+    // Creation: label, processor, registry, three arrays, then a slot and a
+    // name per control: 7 is the name of the first control, the slider.
+    fl.arm(7);
+    t_object *ob = host::create("vtest~");
+    fl.reset();
+    t_vanto *x = vanto(ob);
+    ASSERT_EQ(x->controls->count, 7);
+    ASSERT_EQ(x->controls->elements[0].label, nullptr);
+    EXPECT_EQ(send(ob, "bang").out.size(), 6u);
+    EXPECT_EQ(send(ob, "").out.size(), 6u);
+    EXPECT_TRUE(send(ob, "gain").out.empty());
+    host::destroy(ob);
+}
+
+TEST(Messages, ActiveTruncatesTowardZero) {
+    tirovane_plugin();
+    t_object *ob = host::create("tirovane~");
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        int active;
+    } rows[] = {{1.7f, 1},         {-0.5f, 0},       {-1, -1},
+                {0.9f, 0},         {2, 2},           {1e10f, INT_MIN},
+                {-1e10f, INT_MIN}, {inf, INT_MIN},   {std::nanf(""), INT_MIN}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.in);
+        vanto(ob)->active = 5;
+        send(ob, "active", {num(row.in)});
+        EXPECT_EQ(vanto(ob)->active, row.active);
+    }
+    host::destroy(ob);
+}
+
+TEST(Messages, TirovaneHasOnlyActive) {
+    tirovane_plugin();
+    t_object *ob = host::create("tirovane~", {sym("left")});
+    t_vanto *x = vanto(ob);
+    const struct {
+        const char *selector;
+        std::vector<t_atom> args;
+    } ignored[] = {{"bang", {}},  {"foo", {}},           {"foo", {num(1)}},
+                   {"", {}},      {"/tirovane", {num(1)}}, {"left", {}},
+                   {"float", {num(1)}}, {"active", {sym("foo")}}, {"active", {num(1), num(2)}}};
+    for (const auto &m : ignored) {
+        SCOPED_TRACE(m.selector);
+        x->fade_left = 0;
+        const Reply r = send(ob, m.selector, m.args);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_EQ(x->active, 1);
+        EXPECT_EQ(x->fade_left, 0);
+    }
+    expect_out(send(ob, "active"), {{"active", {f(1)}}});
+    send(ob, "active", {num(1)});
+    EXPECT_EQ(x->fade_left, x->fade_blocks) << "the same state restarts the fade";
+    send(ob, "active", {num(0)});
+    expect_out(send(ob, "active"), {{"active", {f(0)}}});
+    host::destroy(ob);
+}
+
+TEST(Messages, AFailedCreationIgnoresEverything) {
+    const Faults fl = faults(vtest_plugin());
+    fl.arm(1); // the processor
+    t_object *ob = host::create("vtest~", {sym("left")});
+    fl.reset();
+    for (const char *sel : {"bang", "active", "gain", ""}) {
+        SCOPED_TRACE(sel);
+        for (const std::vector<t_atom> &args : {std::vector<t_atom>{}, {num(0)}, {sym("x")}}) {
+            const Reply r = send(ob, sel, args);
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_TRUE(r.lines.empty());
+        }
+    }
+    EXPECT_EQ(vanto(ob)->active, 1);
+    host::destroy(ob);
+}
+
+TEST(Messages, PercentSignsPrintAsText) {
+    Probe o(0, {sym("%s%n%x")});
+    const Reply r = send(o.ob, "/%s%n%x/voice/gain", {sym("foo")});
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0].text,
+              "[vanto] vtest~ %s%n%x: bad control argument: /%s%n%x/voice/gain");
+}
+
+} // namespace

@@ -1,8 +1,10 @@
 # make        build both plug-ins
 # make check  install what is missing, build both, run every test
 # make clean  remove the build trees
+# Further targets come from mk/*.mk; each may add steps to CHECKS.
 PRESETS := linux windows-i686
 JOBS ?= $(shell nproc)
+CHECKS := $(PRESETS:%=test-%)
 
 .PHONY: all deps check clean $(PRESETS:%=build-%) $(PRESETS:%=test-%)
 
@@ -22,7 +24,9 @@ $(PRESETS:%=test-%): test-%: build-%
 
 check: deps
 	@$(MAKE) --no-print-directory all
-	@$(MAKE) --no-print-directory $(PRESETS:%=test-%)
+	@$(MAKE) --no-print-directory -k $(CHECKS)
 
 clean:
 	rm -rf build
+
+-include $(wildcard mk/*.mk)

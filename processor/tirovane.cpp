@@ -44,6 +44,9 @@ void tirovane::instanceInit(int sample_rate) {
 }
 
 void tirovane::compute(int count, float **inputs, float **outputs) {
+    // An empty block may come with no buffers at all: touch nothing.
+    if (count <= 0)
+        return;
     const float *freq = inputs[0];
     const float *reset = inputs[1];
     float *out = outputs[0];

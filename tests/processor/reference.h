@@ -1,0 +1,86 @@
+// A plain per-sample model of the held-frequency phasor, written from its
+// description rather than from the processor, so that the processor can be
+// compared with it bit for bit on any input. Both builds' arithmetic is
+// modelled; each build of the tests checks both orders against the
+// documented values.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace ref {
+
+enum class Order {
+    // Linux: phase = ((enable * inv_rate) * freq) * elapsed; a NaN
+    // frequency does not count as negative.
+    linux_x86_64,
+    // Windows: phase = ((elapsed * inv_rate) * freq) * enable; a NaN
+    // frequency counts as negative.
+    windows_i686,
+};
+
+#if defined(_WIN32)
+constexpr Order native = Order::windows_i686;
+#else
+constexpr Order native = Order::linux_x86_64;
+#endif
+
+struct Model {
+    Order order = native;
+    int given_rate = 0;
+    int clamped_rate = 0;
+    float inv_rate = 0;
+    // [0] this sample, [1] the sample before, as in the processor.
+    float phase_mag[2] = {0, 0};
+    float held_freq[2] = {0, 0};
+    float elapsed[2] = {0, 0};
+    float phase[2] = {0, 0};
+
+    explicit Model(int rate, Order o = native) : order(o) { start(rate); }
+
+    void start(int rate) {
+        given_rate = rate;
+        clamped_rate = std::clamp(rate, 1, 192000);
+        inv_rate = 1.0f / static_cast<float>(clamped_rate);
+        for (float *pair : {phase_mag, held_freq, elapsed, phase})
+            pair[0] = pair[1] = 0.0f;
+    }
+
+    float step(float freq_in, float reset_in) {
+        const float rate = static_cast<float>(clamped_rate);
+
+        phase_mag[0] = std::fabs(phase[1]);
+        // A NaN magnitude compares false, so the frequency is taken in.
+        const bool hold = phase_mag[0] > phase_mag[1];
+        held_freq[0] = hold ? held_freq[1] : freq_in;
+
+        const bool stopped = std::isnan(reset_in) || reset_in == -1.0f;
+        const float enable = stopped ? 0.0f : 1.0f;
+        const float w = held_freq[0] * enable;
+        const float period = rate / w;
+        const float run = (std::isnan(w) || w == 0.0f) ? 0.0f : 1.0f;
+        elapsed[0] = std::fmod((elapsed[1] + 1.0f) * run, period);
+
+        float sign;
+        if (order == Order::linux_x86_64) {
+            const float a = enable * inv_rate;
+            const float b = a * held_freq[0];
+            phase[0] = b * elapsed[0];
+            sign = w < 0.0f ? 1.0f : 0.0f;
+        } else {
+            const float a = elapsed[0] * inv_rate;
+            const float b = a * held_freq[0];
+            phase[0] = b * enable;
+            sign = (w < 0.0f || std::isnan(w)) ? 1.0f : 0.0f;
+        }
+        const float out = std::fmod(phase[1] + sign, 1.0f);
+
+        phase_mag[1] = phase_mag[0];
+        held_freq[1] = held_freq[0];
+        elapsed[1] = elapsed[0];
+        phase[1] = phase[0];
+        return out;
+    }
+};
+
+} // namespace ref

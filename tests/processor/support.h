@@ -1,0 +1,146 @@
+// Helpers shared by the processor tests: bit views of floats, input
+// signals, and running the processor or the model over them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "processor/tirovane.h"
+#include "reference.h"
+
+namespace tt {
+
+inline std::uint32_t bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline float from_bits(std::uint32_t u) {
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_value = std::numeric_limits<float>::infinity();
+
+// A signal as a function of the sample index.
+using Signal = std::function<float(int)>;
+
+inline Signal constant(float v) {
+    return [v](int) { return v; };
+}
+
+struct Inputs {
+    std::vector<float> freq;
+    std::vector<float> reset;
+    int size() const { return static_cast<int>(freq.size()); }
+};
+
+inline Inputs make_inputs(int length, const Signal &freq, const Signal &reset) {
+    Inputs in;
+    for (int n = 0; n < length; n++) {
+        in.freq.push_back(freq(n));
+        in.reset.push_back(reset(n));
+    }
+    return in;
+}
+
+// Runs the processor from its current state, in blocks of the given sizes
+// (the last block is cut to what is left; an empty list means one block).
+inline std::vector<float> run(tirovane &p, const Inputs &in, const std::vector<int> &blocks = {}) {
+    std::vector<float> out(in.freq.size(), -7.0f);
+    std::vector<float> f = in.freq, x = in.reset;
+    int done = 0;
+    std::size_t b = 0;
+    while (done < in.size()) {
+        int count = blocks.empty() ? in.size() : blocks[b++ % blocks.size()];
+        if (count > in.size() - done)
+            count = in.size() - done;
+        float *ins[2] = {f.data() + done, x.data() + done};
+        float *outs[1] = {out.data() + done};
+        p.compute(count, ins, outs);
+        done += count;
+    }
+    return out;
+}
+
+inline std::vector<float> run(ref::Model &m, const Inputs &in) {
+    std::vector<float> out;
+    for (int n = 0; n < in.size(); n++)
+        out.push_back(m.step(in.freq[n], in.reset[n]));
+    return out;
+}
+
+// Equal bit for bit, except that any NaN matches any NaN.
+inline ::testing::AssertionResult same_value(float expected, float actual) {
+    if (std::isnan(expected) ? std::isnan(actual) : bits(expected) == bits(actual))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << expected << " (0x" << std::hex << bits(expected) << "), got " << actual
+           << " (0x" << bits(actual) << std::dec << ")";
+}
+
+inline ::testing::AssertionResult same_outputs(const std::vector<float> &expected,
+                                               const std::vector<float> &actual) {
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure()
+               << "lengths " << expected.size() << " and " << actual.size();
+    for (std::size_t n = 0; n < expected.size(); n++) {
+        auto r = same_value(expected[n], actual[n]);
+        if (!r)
+            return r << " at sample " << n;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The processor's whole state against the model's.
+inline ::testing::AssertionResult same_state(const ref::Model &m, const tirovane &p) {
+    if (m.given_rate != p.given_rate || m.clamped_rate != p.clamped_rate)
+        return ::testing::AssertionFailure()
+               << "rates " << p.given_rate << "/" << p.clamped_rate << ", expected " << m.given_rate
+               << "/" << m.clamped_rate;
+    struct Pair {
+        const char *name;
+        const float *want;
+        const float *got;
+    } pairs[] = {{"phase_mag", m.phase_mag, p.phase_mag},
+                 {"held_freq", m.held_freq, p.held_freq},
+                 {"elapsed", m.elapsed, p.elapsed},
+                 {"phase", m.phase, p.phase},
+                 {"inv_rate", &m.inv_rate, &p.inv_rate}};
+    for (const Pair &q : pairs) {
+        const int size = q.got == &p.inv_rate ? 1 : 2;
+        for (int i = 0; i < size; i++) {
+            auto r = same_value(q.want[i], q.got[i]);
+            if (!r)
+                return r << " in " << q.name << "[" << i << "]";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The processor's state against a snapshot of itself.
+inline ::testing::AssertionResult same_state(const tirovane &want, const tirovane &got) {
+    ref::Model m(0);
+    m.given_rate = want.given_rate;
+    m.clamped_rate = want.clamped_rate;
+    m.inv_rate = want.inv_rate;
+    for (int i = 0; i < 2; i++) {
+        m.phase_mag[i] = want.phase_mag[i];
+        m.held_freq[i] = want.held_freq[i];
+        m.elapsed[i] = want.elapsed[i];
+        m.phase[i] = want.phase[i];
+    }
+    return same_state(m, got);
+}
+
+} // namespace tt

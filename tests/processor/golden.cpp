@@ -1,5 +1,9 @@
 #include "golden.h"
 
+#include <cmath>
+
+#include <gtest/gtest.h>
+
 namespace golden {
 
 namespace {
@@ -159,6 +163,29 @@ std::optional<std::uint32_t> bits_for(const Expect &e, ref::Order order) {
 const std::vector<Case> &cases() {
     static const std::vector<Case> all = build();
     return all;
+}
+
+void expect_documented(const Case &c, const std::vector<float> &out, ref::Order order) {
+    int checked = 0;
+    for (const Expect &e : c.expects) {
+        SCOPED_TRACE(::testing::Message() << "sample " << e.n);
+        ASSERT_LT(e.n, c.length);
+        if (e.kind == Kind::nan) {
+            EXPECT_TRUE(std::isnan(out[e.n])) << out[e.n];
+            checked++;
+        } else if (auto want = bits_for(e, order)) {
+            EXPECT_EQ(*want, tt::bits(out[e.n])) << out[e.n];
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    if (c.drops) {
+        std::vector<int> drops;
+        for (int n = 1; n < c.length; n++)
+            if (out[n] < out[n - 1])
+                drops.push_back(n);
+        EXPECT_EQ(*c.drops, drops);
+    }
 }
 
 } // namespace golden

@@ -48,6 +48,10 @@ struct Case {
 
 const std::vector<Case> &cases();
 
+// Checks a run's outputs against the case's documented values for the
+// given order, and its drops when the case lists them.
+void expect_documented(const Case &c, const std::vector<float> &out, ref::Order order);
+
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 } // namespace golden

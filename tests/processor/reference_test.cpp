@@ -16,26 +16,7 @@ using tt::bits;
 void check_case(const Case &c, Order order) {
     ref::Model m(44100, order);
     const std::vector<float> out = tt::run(m, tt::make_inputs(c.length, c.freq, c.reset));
-    int checked = 0;
-    for (const golden::Expect &e : c.expects) {
-        SCOPED_TRACE(::testing::Message() << "sample " << e.n);
-        ASSERT_LT(e.n, c.length);
-        if (e.kind == Kind::nan) {
-            EXPECT_TRUE(std::isnan(out[e.n])) << out[e.n];
-            checked++;
-        } else if (auto want = golden::bits_for(e, order)) {
-            EXPECT_EQ(*want, bits(out[e.n])) << out[e.n];
-            checked++;
-        }
-    }
-    EXPECT_GT(checked, 0);
-    if (c.drops) {
-        std::vector<int> drops;
-        for (int n = 1; n < c.length; n++)
-            if (out[n] < out[n - 1])
-                drops.push_back(n);
-        EXPECT_EQ(*c.drops, drops);
-    }
+    golden::expect_documented(c, out, order);
 }
 
 class ModelGolden : public ::testing::TestWithParam<Case> {};

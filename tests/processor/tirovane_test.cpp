@@ -231,25 +231,7 @@ TEST_P(TirovaneGolden, DocumentedOutputs) {
     const golden::Case &c = GetParam();
     tirovane p = started(44100);
     const std::vector<float> out = tt::run(p, tt::make_inputs(c.length, c.freq, c.reset));
-    int checked = 0;
-    for (const golden::Expect &e : c.expects) {
-        SCOPED_TRACE(::testing::Message() << "sample " << e.n);
-        if (e.kind == golden::Kind::nan) {
-            EXPECT_TRUE(std::isnan(out[e.n])) << out[e.n];
-            checked++;
-        } else if (auto want = golden::bits_for(e, ref::native)) {
-            EXPECT_EQ(*want, bits(out[e.n])) << out[e.n];
-            checked++;
-        }
-    }
-    EXPECT_GT(checked, 0);
-    if (c.drops) {
-        std::vector<int> drops;
-        for (int n = 1; n < c.length; n++)
-            if (out[n] < out[n - 1])
-                drops.push_back(n);
-        EXPECT_EQ(*c.drops, drops);
-    }
+    golden::expect_documented(c, out, ref::native);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TirovaneGolden, ::testing::ValuesIn(golden::cases()),

@@ -22,6 +22,12 @@ $(PRESETS:%=build-%): build-%: build/%/CMakeCache.txt
 $(PRESETS:%=test-%): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
+# A fresh wine prefix is made once, before test programs start in parallel.
+test-windows-i686: wine-prefix
+.PHONY: wine-prefix
+wine-prefix:
+	@tools/wine-run wineboot -i >/dev/null 2>&1 || true
+
 check: deps
 	@$(MAKE) --no-print-directory all
 	@$(MAKE) --no-print-directory -k $(CHECKS)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs one patch in a real Pd and compares what Pd prints with the
 # patch's .expect file.
-# usage: run-case.sh <pd program> <plug-in directory> <patch>
+# usage: run-case.sh <pd program> <plug-in directory> <patch> [pd option...]
 #
 # Matching rule: after dropping empty lines, Pd's output must equal the
 # .expect file line for line, in order. So an error line fails a case
@@ -9,11 +9,12 @@
 # connections do). Pd must also exit 0 within the time limit.
 set -u
 pd=$1 dir=$2 patch=$3
+shift 3
 expect=${patch%.pd}.expect
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" "$patch" \
+timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" "$@" "$patch" \
     >"$tmp/raw" 2>&1 </dev/null
 rc=$?
 grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"

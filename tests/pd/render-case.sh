@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs one render patch as run-case.sh does, from a copy in <out dir>:
+# soundfiler names files relative to the patch, so the sound file it
+# writes lands beside the copy, in the build tree.
+# usage: render-case.sh <pd program> <plug-in directory> <patch> <out dir> [pd option...]
+set -u
+pd=$1 dir=$2 patch=$3 out=$4
+shift 4
+name=$(basename "$patch" .pd)
+
+mkdir -p "$out" || exit 1
+# No file of an earlier run may pass for this run's.
+rm -f "$out/$name.pd" "$out/$name.expect" "$out/$name.wav"
+cp "$patch" "${patch%.pd}.expect" "$out/" || exit 1
+exec sh "$(dirname "$0")/run-case.sh" "$pd" "$dir" "$out/$name.pd" "$@"

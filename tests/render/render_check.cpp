@@ -1,0 +1,308 @@
+// Checks a sound file that a real Pd rendered from a tests/pd/render patch:
+// every sample, as a bit pattern, against the tirovane phasor run here on
+// the same inputs, plus documented values taken literally.
+// usage: render_check <case> <sound file>
+//
+// libsndfile hands the file's 32-bit floats through unchanged; the
+// literal values prove it, e.g. 0x3E999999 is one step below 0.3f.
+// tabwrite~ stores -0 and denormals as 0, so a zero's sign goes unseen.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "processor/tirovane.h"
+
+namespace {
+
+constexpr int block = 64; // Pd's default block size; fade-block uses 128
+
+std::uint32_t bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// From sample `from` on, the value `value` (the last step that started).
+struct Step {
+    int from;
+    float value;
+};
+
+std::vector<float> steps(int length, const std::vector<Step> &table) {
+    std::vector<float> v(static_cast<std::size_t>(length), 0.0f);
+    for (int n = 0; n < length; n++)
+        for (const Step &s : table)
+            if (n >= s.from)
+                v[static_cast<std::size_t>(n)] = s.value;
+    return v;
+}
+
+// The phasor initialised at `rate`, run over the inputs in Pd's blocks.
+std::vector<float> phasor(int rate, std::vector<float> freq, std::vector<float> reset,
+                          int size = block) {
+    tirovane p;
+    p.init(rate);
+    std::vector<float> out(freq.size(), 0.0f);
+    const std::size_t step = static_cast<std::size_t>(size);
+    for (std::size_t at = 0; at < freq.size(); at += step) {
+        float *in[2] = {freq.data() + at, reset.data() + at};
+        float *o[1] = {out.data() + at};
+        p.compute(static_cast<int>(std::min(step, freq.size() - at)), in, o);
+    }
+    return out;
+}
+
+std::vector<float> steady(int rate, int length, float hz, int size = block) {
+    return phasor(rate, steps(length, {{0, hz}}), steps(length, {{0, 0.0f}}), size);
+}
+
+struct Golden {
+    int index;
+    std::uint32_t bits;
+};
+
+// 441 Hz at 44100 Hz from the initialisation.
+const std::vector<Golden> golden_441 = {
+    {0, 0x00000000},  {1, 0x3C23D70A},  {2, 0x3CA3D70A},   {3, 0x3CF5C28F},   {30, 0x3E999999},
+    {50, 0x3F000000}, {99, 0x3F7D70A3}, {100, 0x00000000}, {101, 0x3C23D70A},
+};
+
+struct Channel {
+    const char *what;
+    std::vector<float> expect;
+    std::vector<Golden> golden;
+    int period = 0; // when set: 0 exactly at its multiples and nowhere else
+};
+
+// How the object weights the phasor's output over a stretch of blocks.
+enum class Mode { wet, fade_out, silent, fade_in };
+struct Stretch {
+    int blocks;
+    Mode mode;
+};
+
+// Blocks in a fade: (int)((float)rate * 0.1f / (float)block size), the
+// object's rate, not Pd's.
+struct Fade {
+    int rate;
+    float hz;
+    int size;   // block size
+    int blocks; // of a fade
+};
+
+// A steady frequency through the stretches. The phasor runs only while it
+// is heard, so the wet signal is the phasor over those blocks alone.
+std::vector<float> faded(const Fade &fade, const std::vector<Stretch> &table) {
+    int running = 0;
+    for (const Stretch &s : table)
+        if (s.mode != Mode::silent)
+            running += s.blocks;
+    const std::vector<float> wet = steady(fade.rate, running * fade.size, fade.hz, fade.size);
+    std::vector<float> out;
+    std::size_t w = 0;
+    for (const Stretch &s : table) {
+        for (int b = 0; b < s.blocks; b++) {
+            // Fading blocks count fade_left down from fade.blocks to 1.
+            const float d = 1.0f / static_cast<float>(fade.blocks);
+            float f = static_cast<float>(fade.blocks - b) * d;
+            const float step = d / static_cast<float>(fade.size);
+            for (int j = 0; j < fade.size; j++) {
+                switch (s.mode) {
+                case Mode::wet:
+                    out.push_back(wet[w++]);
+                    break;
+                case Mode::silent:
+                    out.push_back(0.0f);
+                    break;
+                case Mode::fade_out:
+                    out.push_back(wet[w++] * f);
+                    break;
+                case Mode::fade_in:
+                    out.push_back(wet[w++] * (1.0f - f));
+                    break;
+                }
+                f = f - step;
+            }
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char *name;
+    int rate;   // Pd's rate, which soundfiler writes into the file
+    int frames; // what the patch records
+    std::function<std::vector<Channel>(int frames)> channels;
+};
+
+const std::vector<Case> cases = {
+    {"steady", 44100, 320,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 441 Hz", steady(44100, n, 441.0f), golden_441, 100}};
+     }},
+    // The new frequency waits for the period that begins at sample 100.
+    {"change", 44100, 256,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 441 Hz then 882 Hz from sample 50",
+              phasor(44100, steps(n, {{0, 441.0f}, {50, 882.0f}}), steps(n, {{0, 0.0f}})),
+              {{51, 0x3F028F5C}, // 0.50999999
+               {99, 0x3F7D70A3}, // 0.98999995
+               {100, 0x00000000},
+               {101, 0x3CA3D70A}, // 0.0199999996
+               {102, 0x3D23D70A}, // 0.0399999991
+               {149, 0x3F7AE147}, // 0.979999959
+               {150, 0x00000000},
+               {200, 0x00000000},
+               {250, 0x00000000}}}};
+     }},
+    {"reset", 44100, 256,
+     [](int n) {
+         std::vector<Golden> g = {{30, 0x3E999999}, // 0.299999982
+                                  {41, 0x3C23D70A}, // 0.00999999978
+                                  {140, 0x00000000},
+                                  {240, 0x00000000}};
+         for (int i = 31; i <= 40; i++)
+             g.push_back({i, 0x00000000});
+         return std::vector<Channel>{{"tirovane~, 441 Hz, reset -1 for samples 30-39",
+                                      phasor(44100, steps(n, {{0, 441.0f}}),
+                                             steps(n, {{0, 0.0f}, {30, -1.0f}, {40, 0.0f}})),
+                                      g}};
+     }},
+    {"negative", 44100, 256,
+     [](int n) {
+         return std::vector<Channel>{{"tirovane~, -441 Hz",
+                                      steady(44100, n, -441.0f),
+                                      {{0, 0x00000000},
+                                       {1, 0x3F7D70A4},  // 0.99000001
+                                       {2, 0x3F7AE148},  // 0.980000019
+                                       {99, 0x3C23D740}, // 0.0100000501
+                                       {100, 0x00000000},
+                                       {101, 0x3F7D70A4}},
+                                      100}};
+     }},
+    // At 44100 Hz, 480 Hz has no whole period in samples: only a phasor
+    // at 48000 Hz meets the period of 100.
+    {"rate-arg", 44100, 320,
+     [](int n) {
+         return std::vector<Channel>{{"tirovane~ 48000, 480 Hz", steady(48000, n, 480.0f), {}, 100},
+                                     {"tirovane~, 480 Hz", steady(44100, n, 480.0f), {}}};
+     }},
+    {"host-rate", 48000, 320,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 480 Hz", steady(48000, n, 480.0f), {}, 100},
+             {"tirovane~ 44100, 441 Hz", steady(44100, n, 441.0f), golden_441, 100}};
+     }},
+    // active 0 at block 10, active 1 at block 90.
+    {"fade", 44100, 172 * block,
+     [](int) {
+         return std::vector<Channel>{{"tirovane~, 441 Hz, faded out and in",
+                                      faded({44100, 441.0f, block, 68}, {{10, Mode::wet},
+                                                                         {68, Mode::fade_out},
+                                                                         {12, Mode::silent},
+                                                                         {68, Mode::fade_in},
+                                                                         {14, Mode::wet}}),
+                                      {}}};
+     }},
+    // 128-sample blocks; active 0 at block 0, active 1 at block 50.
+    {"fade-block", 44100, 97 * 128,
+     [](int) {
+         return std::vector<Channel>{
+             {"tirovane~ 48000, 480 Hz, faded out and in",
+              faded(
+                  {48000, 480.0f, 128, 37},
+                  {{37, Mode::fade_out}, {13, Mode::silent}, {37, Mode::fade_in}, {10, Mode::wet}}),
+              {}}};
+     }},
+    // The chain is rebuilt at sample 128; neither object starts over.
+    {"restart", 44100, 384,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 441 Hz", steady(44100, n, 441.0f), golden_441, 100},
+             {"tirovane~ 48000, 480 Hz", steady(48000, n, 480.0f), {}, 100}};
+     }},
+};
+
+int check(const Case &c, const char *path) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SNDFILE *file = sf_open(path, SFM_READ, &info);
+    if (!file) {
+        std::printf("FAIL: cannot read %s: %s\n", path, sf_strerror(nullptr));
+        return 1;
+    }
+    const std::vector<Channel> channels = c.channels(c.frames);
+    const int width = static_cast<int>(channels.size());
+    // Pd writes floats as WAVE_FORMAT_EXTENSIBLE.
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if ((type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) ||
+        (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT || info.samplerate != c.rate ||
+        info.channels != width || info.frames != c.frames) {
+        std::printf("FAIL: format 0x%X, %d Hz, %d channels, %lld frames; expected a 32-bit float "
+                    "WAV, %d Hz, %d channels, %d frames\n",
+                    static_cast<unsigned>(info.format), info.samplerate, info.channels,
+                    static_cast<long long>(info.frames), c.rate, width, c.frames);
+        sf_close(file);
+        return 1;
+    }
+    std::vector<float> data(static_cast<std::size_t>(c.frames) * channels.size());
+    const sf_count_t got = sf_readf_float(file, data.data(), c.frames);
+    sf_close(file);
+    if (got != c.frames) {
+        std::printf("FAIL: read %lld of %d frames\n", static_cast<long long>(got), c.frames);
+        return 1;
+    }
+
+    int failures = 0;
+    for (int ch = 0; ch < width; ch++) {
+        const Channel &want = channels[static_cast<std::size_t>(ch)];
+        if (static_cast<int>(want.expect.size()) != c.frames) {
+            std::printf("FAIL: %s: the table above gives no reference of %d samples\n", want.what,
+                        c.frames);
+            return 1;
+        }
+        auto sample = [&](int n) { return bits(data[static_cast<std::size_t>(n * width + ch)]); };
+        int wrong = 0;
+        auto report = [&](int n, std::uint32_t expect, const char *against) {
+            if (wrong++ < 10)
+                std::printf("  %s: sample %d is 0x%08X, %s 0x%08X\n", want.what, n, sample(n),
+                            against, expect);
+        };
+        for (const Golden &g : want.golden)
+            if (sample(g.index) != g.bits)
+                report(g.index, g.bits, "documented");
+        for (int n = 0; n < c.frames; n++) {
+            const std::uint32_t expect = bits(want.expect[static_cast<std::size_t>(n)]);
+            if (sample(n) != expect)
+                report(n, expect, "reference");
+            if (want.period > 0 && (sample(n) == 0) != (n % want.period == 0))
+                report(n, expect, "off its period; reference");
+        }
+        if (wrong > 0) {
+            std::printf("FAIL: %s: %d mismatches\n", want.what, wrong);
+            failures++;
+        }
+    }
+    return failures > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: render_check <case> <sound file>\n");
+        return 2;
+    }
+    for (const Case &c : cases)
+        if (std::strcmp(c.name, argv[1]) == 0)
+            return check(c, argv[2]);
+    std::fprintf(stderr, "render_check: no case %s\n", argv[1]);
+    return 2;
+}

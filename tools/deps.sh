@@ -3,7 +3,9 @@
 set -eu
 packages="cmake make g++ googletest binutils file
 puredata-core puredata-dev libsndfile1-dev pkg-config
-g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
+g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+valgrind clang libclang-rt-14-dev
+gnuplot-nox zip unzip"
 
 missing=""
 for p in $packages; do

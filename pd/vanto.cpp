@@ -101,6 +101,11 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         return vanto_fail(x);
     if (name) {
         try {
+            // Growing the label beyond its room takes a heap block, which
+            // the allocation functions may refuse like any other.
+            const std::size_t size = x->label->size() + 1 + std::strlen(name->s_name);
+            if (size > x->label->capacity() && mem::refuse())
+                throw std::bad_alloc();
             *x->label += ' ';
             *x->label += name->s_name;
         } catch (const std::bad_alloc &) {
@@ -124,7 +129,13 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         return vanto_fail(x);
 
     x->processor->init(init_rate);
-    x->processor->buildUserInterface(x->controls);
+    try {
+        x->processor->buildUserInterface(x->controls);
+    } catch (const std::bad_alloc &) {
+        // The registry could not grow its path for a box: no exception
+        // may leave through Pd.
+        return vanto_fail(x);
+    }
 
     for (int i = 0; i < x->num_inputs; i++)
         inlet_new(&x->obj, &x->obj.ob_pd, &s_signal, &s_signal);

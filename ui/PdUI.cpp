@@ -47,7 +47,13 @@ std::string pathcat(std::string prefix, std::string name) {
 
 PdUI::PdUI() {}
 
-PdUI::PdUI(const char *name) : path(name ? name : "") {}
+PdUI::PdUI(const char *name) : path(name ? name : "") {
+    // A name longer than the string's inline room took a heap block, which
+    // the allocation functions may refuse like any other; mem::make turns
+    // the exception into a failed creation.
+    if (path.capacity() > std::string().capacity() && mem::refuse())
+        throw std::bad_alloc();
+}
 
 PdUI::~PdUI() {
     for (int i = 0; i < count; i++)
@@ -58,9 +64,15 @@ PdUI::~PdUI() {
 }
 
 void PdUI::open(const char *label) {
+    const std::string level = mangle(label);
+    // Growing the path beyond its room takes a heap block, which the
+    // allocation functions may refuse like any other.
+    const std::size_t size = (path.empty() ? 0 : path.size() + 1) + level.size();
+    if (size > path.capacity() && mem::refuse())
+        throw std::bad_alloc();
     if (!path.empty())
         path += '/';
-    path += mangle(label);
+    path += level;
 }
 
 void PdUI::openTabBox(const char *label) { open(label); }

@@ -37,6 +37,8 @@ class PdUI : public UI {
     PdUI(const PdUI &) = delete;
     PdUI &operator=(const PdUI &) = delete;
 
+    // Each box adds a level to the path; std::bad_alloc when the path
+    // cannot grow, the path then left as it was.
     void openTabBox(const char *label) override;
     void openHorizontalBox(const char *label) override;
     void openVerticalBox(const char *label) override;

@@ -1,0 +1,115 @@
+#!/bin/sh
+# Writes the seed corpus in tests/fuzz/corpus from the byte listings below
+# (hex, front to back, as tests/fuzz/input.h reads them). The comments name
+# the operations of each target's reader; rerun after changing a listing.
+# corpus/layer_tirovane/period-underflow is not from here: an input the
+# fuzzer found (see LAYER_FUZZ_STRICT in layer_fuzz.cpp), kept as found.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+
+seed() { # <target> <name> <hex bytes...>
+    dir="$here/corpus/$1" name=$2
+    shift 2
+    mkdir -p "$dir"
+    : >"$dir/$name"
+    for b in "$@"; do
+        # shellcheck disable=SC2059
+        printf "\\$(printf '%03o' "0x$b")" >>"$dir/$name"
+    done
+}
+
+layer() { # the same inputs for both bindings
+    seed layer_tirovane "$@"
+    seed layer_vtest "$@"
+}
+
+# Layer ops (first byte % 9): 0/1 create <box> <argc> <atoms>, 2 destroy
+# <box>, 3 chain <block size> <rate kind> <rate> <alias>, 4 dsp off, 5/6
+# blocks <ticks-1> then per box and input a fill, 7 message <box> <kind>
+# <selector> <argc> <atoms>, 8 fault <index> <layout> (vtest~; else a
+# message).
+
+# A fade off, a chain of 4096-sample blocks in the middle of it, a fade on,
+# then 8192-sample blocks at 192001 Hz.
+layer fade-rebuild \
+    00 00 00 \
+    03 08 01 00 00 \
+    05 00 01 04 01 00 \
+    07 00 01 00 01 00 01 00 \
+    05 03 00 00 00 00 00 00 00 00 \
+    03 0f 01 00 00 \
+    05 01 00 00 00 00 \
+    07 00 01 00 01 00 01 02 \
+    05 03 00 00 00 00 00 00 00 00 \
+    03 11 01 09 00 \
+    05 01 00 00 00 00
+
+# Creation arguments: 48000 "a/b"; NaN "%s%n%x"; -0 inf 1e10 (default
+# typed) "/%a"; then a host rate of 0, a listing, a deletion and a chain of
+# one-sample blocks at -44100 Hz.
+layer arguments \
+    00 00 02 00 01 09 01 01 03 \
+    00 01 02 00 01 19 01 01 05 \
+    00 02 04 00 01 01 00 01 1b 02 01 0f 01 00 03 02 03 00 \
+    03 08 01 02 00 \
+    05 00 01 04 01 00 01 04 01 00 01 04 01 00 \
+    07 00 01 01 00 \
+    02 01 \
+    03 00 01 04 01 \
+    05 00 01 04 01 00 01 04 01 00
+
+# Signals of NaN, infinities and denormals; the empty selector, a symbol
+# for a control, "active" with two numbers, a selector of "/%s".
+layer odd-signals \
+    00 00 00 \
+    03 08 01 00 01 \
+    05 00 02 03 00 00 c0 7f 00 00 80 7f 00 00 80 ff 01 00 00 00 02 00 00 00 40 00 \
+    07 00 01 02 01 00 01 00 \
+    07 00 01 03 01 01 01 00 \
+    07 00 01 00 02 00 01 19 00 01 1b \
+    07 00 00 03 02 03 04 00 \
+    05 00 00 00
+
+# Allocation failures (vtest~): at creation, with the second control
+# layout, then at the chain; then "active 0" and blocks.
+layer faults \
+    08 03 00 \
+    00 00 00 \
+    08 05 01 \
+    00 01 00 \
+    08 01 00 \
+    03 08 01 01 00 \
+    05 01 01 04 01 00 01 04 01 00 \
+    07 01 01 00 01 00 01 00 \
+    05 01 00 00 00 00 00 00 00 00
+
+# Option helpers: <key> <count> then per element (1 in 3 the key itself)
+# <kind> <word or text>, then the default as 4 bytes. Kinds: 0 a word, 1
+# text of the alphabet, 2 raw text.
+seed opts value-after-key 00 00 03 01 02 02 78 79 00 01 01 03 0b 0b 04 2a 00 00 00
+seed opts key-last 00 02 02 01 00 03 00 07 00 00 00
+seed opts saturation 00 02 04 00 01 00 0f 00 01 00 0e 01 00 10 00 ff ff ff 7f
+seed opts absent 01 02 00 01 03 01 00 04 01 00 0a 05 00 00 00
+
+# Registry: <name> <fault index, 96 or more for none> then ops (first byte
+# % 12): 0-2 open a box <label>, 3/4 close, 5 declare, 6-11 add a control
+# <label> <variable>. Labels: 0 null, 1 a word, 2/3 alphabet text, 4 raw.
+seed registry unbalanced \
+    01 04 ff \
+    02 01 03 \
+    06 01 05 01 00 \
+    03 03 \
+    08 00 01 01 \
+    00 02 03 02 02 00 \
+    0a 04 02 2f 2f 01 02 \
+    04 \
+    0b 01 0b 00 01
+seed registry long-name-copy-fails 01 0d 01 06 01 05 01 00
+seed registry registry-fails 00 00 06 01 05 01 00
+seed registry growth-fails \
+    01 03 02 \
+    01 01 06 \
+    06 01 05 01 00 \
+    09 02 02 00 01 01 03 \
+    07 00 01 02 \
+    03 03 03

@@ -1,8 +1,11 @@
 #include "pd/vanto.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include <emmintrin.h>
 
 #include "pd/fpmode.h"
 #include "processor/dsp.h"
@@ -204,9 +207,36 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     }
 }
 
+// Whether two vectors of n samples share memory.
+static bool vanto_overlap(const float *a, const float *b, int n) {
+    const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(float);
+    return pa < pb + bytes && pb < pa + bytes;
+}
+
+// Whether no output vector shares memory with an input or another output:
+// then the processor can write the outlets itself, and what it writes
+// cannot change what it reads, just as with the scratch buffers.
+static bool vanto_apart(const t_vanto *x, int n) {
+    for (int i = 0; i < x->num_outputs; i++) {
+        for (int k = 0; k < x->num_inputs; k++)
+            if (vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
+                return false;
+        for (int k = 0; k < i; k++)
+            if (vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
+                return false;
+    }
+    return true;
+}
+
 static void vanto_steady(t_vanto *x, int n) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
     if (x->active) {
+        // Straight into the outlets where nothing overlaps: no copy.
+        if (vanto_apart(x, n)) {
+            x->processor->compute(n, x->in_vecs, x->out_vecs);
+            return;
+        }
         x->processor->compute(n, x->in_vecs, x->scratch);
         for (int i = 0; i < x->num_outputs; i++)
             std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
@@ -223,8 +253,80 @@ static void vanto_steady(t_vanto *x, int n) {
     }
 }
 
+static std::uint32_t vanto_bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+static float vanto_from_bits(std::uint32_t u) {
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// Whether each output vector is either an input vector or apart from all
+// of them (as Pd's signal vectors are): then mixing channel after channel
+// reads and writes what the sample-by-sample loop would, since a sample's
+// inputs and outputs are then at that sample's index only.
+static bool vanto_whole(const t_vanto *x, int n) {
+    for (int i = 0; i < x->num_outputs; i++)
+        for (int k = 0; k < x->num_inputs; k++)
+            if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
+                return false;
+    return true;
+}
+
+// Samples [j, end) of one channel with the weights fv, fv - 4 step, ...:
+// per sample g = 1 - f, then the products and the sum of the fade loop.
+// Returns the weights of the four samples from end. Four weight vectors
+// run 16 steps apart each, so that no chain of one subtraction per four
+// samples sets the pace; all stay exact, each being a weight of the
+// stretch minus 4, 8 or 16 steps (floats, as the step is one).
+template <bool active, bool equal>
+static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, int end, __m128 fv,
+                        __m128 step4) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    auto four = [&](int k, __m128 f) {
+        const __m128 gv = _mm_sub_ps(one, f);
+        const __m128 wv = _mm_loadu_ps(wet + k);
+        __m128 v;
+        if (active)
+            v = equal ? _mm_add_ps(_mm_mul_ps(wv, gv), _mm_mul_ps(_mm_loadu_ps(in + k), f))
+                      : _mm_mul_ps(wv, gv);
+        else
+            v = equal ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + k), gv), _mm_mul_ps(wv, f))
+                      : _mm_mul_ps(wv, f);
+        _mm_storeu_ps(out + k, v);
+    };
+    const __m128 step8 = _mm_add_ps(step4, step4), step16 = _mm_add_ps(step8, step8);
+    __m128 f0 = fv, f1 = _mm_sub_ps(fv, step4), f2 = _mm_sub_ps(fv, step8);
+    __m128 f3 = _mm_sub_ps(f1, step8);
+    for (; j + 16 <= end; j += 16) {
+        four(j, f0);
+        four(j + 4, f1);
+        four(j + 8, f2);
+        four(j + 12, f3);
+        f0 = _mm_sub_ps(f0, step16);
+        f1 = _mm_sub_ps(f1, step16);
+        f2 = _mm_sub_ps(f2, step16);
+        f3 = _mm_sub_ps(f3, step16);
+    }
+    if (j + 4 > end)
+        return f0;
+    four(j, f0);
+    if (j + 8 > end)
+        return f1;
+    four(j + 4, f1);
+    if (j + 12 > end)
+        return f2;
+    four(j + 8, f2);
+    return f3;
+}
+
 // f is the share of the state being left, g = 1 - f that of the state
 // being entered; with unequal counts the switched-off state is silence.
+// Per sample: g = 1 - f, out = wet * g + in * f (or the mirror), f -= s.
 static void vanto_fade(t_vanto *x, int n, int left) {
     const float d = 1.0f / static_cast<float>(x->fade_blocks);
     float f = static_cast<float>(left) * d;
@@ -234,20 +336,100 @@ static void vanto_fade(t_vanto *x, int n, int left) {
     float **in = x->in_vecs, **out = x->out_vecs, **wet = x->scratch;
     const bool equal = x->num_inputs == x->num_outputs;
     const int channels = equal ? x->num_inputs : x->num_outputs;
-    if (x->active) {
+    const bool active = x->active != 0;
+    if (!vanto_whole(x, n)) {
         for (int j = 0; j < n; j++) {
             const float g = 1.0f - f;
-            for (int i = 0; i < channels; i++)
-                out[i][j] = equal ? wet[i][j] * g + in[i][j] * f : wet[i][j] * g;
+            for (int i = 0; i < channels; i++) {
+                if (active)
+                    out[i][j] = equal ? wet[i][j] * g + in[i][j] * f : wet[i][j] * g;
+                else
+                    out[i][j] = equal ? in[i][j] * g + wet[i][j] * f : wet[i][j] * f;
+            }
             f = f - s;
         }
-    } else {
-        for (int j = 0; j < n; j++) {
-            const float g = 1.0f - f;
-            for (int i = 0; i < channels; i++)
-                out[i][j] = equal ? in[i][j] * g + wet[i][j] * f : wet[i][j] * f;
-            f = f - s;
+        return;
+    }
+    // The weight of the lowest bit of s: 2^s_low (s is a positive normal).
+    const std::uint32_t sb = vanto_bits(s);
+    const int s_low =
+        static_cast<int>(sb >> 23) - 150 + __builtin_ctz((sb & 0x7FFFFFu) | 0x800000u);
+    // One sample, as the loop above.
+    auto one_sample = [&](int j, float fj) __attribute__((always_inline)) {
+        const float g = 1.0f - fj;
+        for (int i = 0; i < channels; i++) {
+            if (active)
+                out[i][j] = equal ? wet[i][j] * g + in[i][j] * fj : wet[i][j] * g;
+            else
+                out[i][j] = equal ? in[i][j] * g + wet[i][j] * fj : wet[i][j] * fj;
         }
+    };
+    // The weights f, f - s, ... are a chain of roundings, but where an
+    // operand and its result share a binade [2^e, 2^(e+1)) (ulp u) the
+    // rounded step is one constant in any rounding mode: w - s lies at the
+    // same offset from the grid of multiples of u for every w on it,
+    // except for a tie (s an odd multiple of u / 2) under round-to-nearest-
+    // even. So after one true step a -> b in a binade, b - k (a - b) is
+    // each weight exactly while w - s stays at or above 2^e, a count found
+    // once; four weights at a time then cost one exact subtraction.
+    int j = 0;
+    while (j < n) {
+        const float a = f, b = a - s;
+        one_sample(j++, a);
+        f = b;
+        if (j + 4 > n)
+            continue;
+        const std::uint32_t ea = vanto_bits(a) >> 23;
+        // Positive normal weights far from the subnormals, one binade.
+        if (ea < 30 || ea >= 255 || ea != vanto_bits(b) >> 23)
+            continue;
+        // A tie where s is an odd multiple of u / 2 = 2^(ea - 151), that is
+        // where that is the lowest bit of s.
+        if (s_low == static_cast<int>(ea) - 151)
+            continue;
+        const float step = a - b; // exact: a and b within a factor of 2
+        // Steps k = 0, 1, ... from b - k step stay in the binade while
+        // b - k step - s >= 2^e: k <= (b - s - 2^e) / step. An estimate
+        // through the approximate reciprocal (relative error < 2^-11, the
+        // difference rounded once), less 2^-10 and one, stays below that.
+        const float lo = vanto_from_bits(ea << 23);
+        const float ahead = (b - lo) - s; // b - lo exact, one rounding
+        const float room = ahead * _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(step))) * (1.0f - 0x1p-10f);
+        if (!(room >= 8.0f))
+            continue;
+        const int steps = room > static_cast<float>(n) ? n : static_cast<int>(room) - 1;
+        const int last = j + steps < n ? j + steps : n; // samples j .. last - 1
+        // Up to a multiple of 4 one at a time: the processed signal was
+        // just stored in aligned fours, and a load across two of those
+        // stores waits for them to reach the cache.
+        float w = b;
+        for (; j < last && (j & 3) != 0; j++) {
+            one_sample(j, w);
+            w = w - step;
+        }
+        // Channel after channel: with vectors the same or apart, the same
+        // reads and writes as sample after sample.
+        const __m128 fv = _mm_set_ps(w - step - step - step, w - step - step, w - step, w);
+        const __m128 step4 = _mm_set1_ps(4.0f * step);
+        const int end = j + ((last - j) & ~3);
+        __m128 next = fv;
+        for (int i = 0; i < channels; i++) {
+            const float *dry = equal ? in[i] : nullptr;
+            if (active && equal)
+                next = vanto_mix<true, true>(out[i], wet[i], dry, j, end, fv, step4);
+            else if (active)
+                next = vanto_mix<true, false>(out[i], wet[i], dry, j, end, fv, step4);
+            else if (equal)
+                next = vanto_mix<false, true>(out[i], wet[i], dry, j, end, fv, step4);
+            else
+                next = vanto_mix<false, false>(out[i], wet[i], dry, j, end, fv, step4);
+        }
+        // The weight of sample end (no channel: the serial steps go on).
+        if (channels == 0)
+            for (int k = j; k < end; k += 4)
+                next = _mm_sub_ps(next, step4);
+        f = _mm_cvtss_f32(next);
+        j = end;
     }
 }
 
@@ -272,7 +454,9 @@ t_int *vanto_perform(t_int *w) {
     return w + 3;
 }
 
-static bool vanto_isfloat(const t_atom *a) { return a->a_type == A_FLOAT || a->a_type == A_DEFFLOAT; }
+static bool vanto_isfloat(const t_atom *a) {
+    return a->a_type == A_FLOAT || a->a_type == A_DEFFLOAT;
+}
 
 // Whether the selector names the control at path: all of it with a
 // leading "/", else its last levels, up to the path without its "/".

@@ -5,7 +5,8 @@ packages="cmake make g++ googletest binutils file
 puredata-core puredata-dev libsndfile1-dev pkg-config
 g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 valgrind clang libclang-rt-14-dev
-gnuplot-nox zip unzip"
+gnuplot-nox zip unzip
+libbenchmark-dev python3"
 
 missing=""
 for p in $packages; do

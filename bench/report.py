@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Prints the table of make bench from the results in a directory:
+compute.json and layer.json (Google Benchmark, Linux), pd.json
+(pd_bench.py) and windows.jsonl (compute_timer under wine).
+
+usage: report.py <results directory>
+"""
+import json
+import os
+import sys
+
+
+def gbench(path):
+    """Median CPU time per iteration (ns) of each benchmark."""
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name", b["name"])
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        out[name] = b["cpu_time"] * scale
+    return out
+
+
+def main():
+    d = sys.argv[1]
+    rows = []  # (what, figures, ratio, target, met)
+
+    def row(what, figures, ratio, target=None, better="low"):
+        met = ""
+        if target is not None:
+            ok = ratio <= target if better == "low" else ratio >= target
+            met = "yes" if ok else "NO"
+        tgt = "" if target is None else ("<= %g" % target if better == "low" else ">= %g" % target)
+        rows.append((what, figures, "%.3g" % ratio, tgt, met))
+
+    c = gbench(os.path.join(d, "compute.json"))
+    for case, target in (("steady", 8), ("changing", 4), ("toggling", 2.5)):
+        base, fast = c["baseline/" + case], c["fast/" + case]
+        row("compute, %s: per-sample model / fast" % case,
+            "%.1f / %.1f ns per 64" % (base, fast), base / fast, target, "high")
+    off = c["fast/denormal_off"]
+    for case in ("freq", "reset", "both"):
+        den = c["fast/denormal_" + case]
+        # "No more" within the noise of two runs of one code path.
+        row("compute, FTZ+DAZ: subnormal %s / normal inputs" % case,
+            "%.1f / %.1f ns per 64" % (den, off), den / off, 1.05)
+    row("  (the per-sample model, the same)",
+        "%.1f / %.1f ns per 64" % (c["baseline/denormal_both"], c["baseline/denormal_off"]),
+        c["baseline/denormal_both"] / c["baseline/denormal_off"])
+
+    lay = gbench(os.path.join(d, "layer.json"))
+    for shared in ("", "_shared"):
+        steady = lay["blocks/steady" + shared]
+        label = "outlet shares the reset inlet's vector" if shared else "separate vectors"
+        for fade in ("fading_out", "fading_in"):
+            f = lay["blocks/" + fade + shared]
+            row("layer, %s: %s / steady block" % (label, fade.replace("_", " ")),
+                "%.1f / %.1f ns" % (f, steady), f / steady, 1.25)
+        b = lay["blocks/bypassed" + shared]
+        row("layer, %s: bypassed (2 in, 1 out) / steady" % label,
+            "%.1f / %.1f ns" % (b, steady), b / steady, 0.1)
+
+    with open(os.path.join(d, "pd.json")) as f:
+        pd = json.load(f)
+    row("Pd -batch: %d tirovane~ / %d phasor~, %d s" % (pd["objects"], pd["objects"], pd["seconds"]),
+        "%.3f / %.3f s CPU, empty subtracted, median of %d" % (pd["tirovane_s"], pd["phasor_s"],
+                                                              pd["rounds"]),
+        pd["tirovane_per_phasor"], 0.9)
+    row("Pd -batch: tirovane~ / the fexpr~ idiom, per object",
+        "%.3g / %.3g s per object-second" % (pd["tirovane_per_object_second_s"],
+                                              pd["fexpr_per_object_second_s"]),
+        pd["tirovane_per_fexpr"])
+    row("Pd -batch: the fexpr~ idiom / phasor~, per object",
+        "%.3g / %.3g s per object-second" % (pd["fexpr_per_object_second_s"],
+                                              pd["phasor_per_object_second_s"]),
+        pd["fexpr_per_phasor"])
+
+    win = {}
+    with open(os.path.join(d, "windows.jsonl")) as f:
+        for line in f:
+            line = line.strip()
+            if line:
+                r = json.loads(line)
+                win[r["name"]] = r["ns_per_block"]
+    for case in ("steady", "changing", "toggling"):
+        base, fast = win["baseline/" + case], win["fast/" + case]
+        row("Windows build under wine, %s: model / fast" % case,
+            "%.1f / %.1f ns per 64" % (base, fast), base / fast)
+
+    head = ("measure", "from", "ratio", "target", "met")
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
+    line = lambda r: "  ".join(r[i].ljust(widths[i]) for i in range(5)).rstrip()
+    print(line(head))
+    print(line(tuple("-" * w for w in widths)))
+    for r in rows:
+        print(line(r))
+    if any(r[4] == "NO" for r in rows):
+        print("\nsome targets not met")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,379 @@
+// What the block routine does per block, beyond its outputs: it allocates
+// nothing and calls no host function, in every kind of block; and its
+// crossfades give, for any block size, the bits of the sample-by-sample
+// weights. On Linux this program counts every malloc of the process (its
+// own definitions come first for the plug-ins it loads too), not only the
+// layer's allocation functions.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "processor/tirovane.h"
+#include "tests/layer/plugins.h"
+#include "tests/plugins/probe.h"
+
+#if defined(__linux__)
+#include <cstddef>
+
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void __libc_free(void *);
+}
+
+namespace {
+bool counting = false;
+int allocations = 0;
+} // namespace
+
+// While counting, every allocation of the process is one more. The
+// plug-ins' malloc resolves to these (the program exports them), and so
+// does the C++ runtime's operator new.
+extern "C" void *malloc(std::size_t size) {
+    if (counting)
+        allocations++;
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(std::size_t n, std::size_t size) {
+    if (counting)
+        allocations++;
+    return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, std::size_t size) {
+    if (counting)
+        allocations++;
+    return __libc_realloc(p, size);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+#endif
+
+namespace {
+
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Every plug-in loaded, the routines of a chain called directly, as Pd
+// does, with the allocation count on around those calls only.
+struct Chain {
+    std::vector<t_int> flat;
+    std::vector<std::size_t> starts;
+    Chain() {
+        for (const host::Routine &r : host::chain()) {
+            starts.push_back(flat.size());
+            flat.push_back(reinterpret_cast<t_int>(r.fn));
+            flat.insert(flat.end(), r.args.begin(), r.args.end());
+        }
+    }
+    // Runs the chain blocks times; the allocations made meanwhile.
+    int run(int blocks) {
+#if defined(__linux__)
+        allocations = 0;
+        counting = true;
+#endif
+        for (int b = 0; b < blocks; b++)
+            for (std::size_t i = 0; i < starts.size(); i++)
+                reinterpret_cast<t_perfroutine>(flat[starts[i]])(&flat[starts[i]]);
+#if defined(__linux__)
+        counting = false;
+        return allocations;
+#else
+        return 0;
+#endif
+    }
+};
+
+struct Rig {
+    t_object *ob;
+    t_vanto *x;
+    host::Signals *sig;
+    Rig(const char *cls, int n, bool alias) : ob(host::create(cls)), x(vanto(ob)) {
+        host::dsp_begin();
+        sig = host::dsp_object(ob, n, 44100, alias);
+        for (int i = 0; i < x->num_inputs; i++)
+            for (int j = 0; j < n; j++)
+                sig->in(i)[j] = i == 0 ? 441.0f + static_cast<float>(j % 3) : 0.0f;
+    }
+    ~Rig() {
+        host::dsp_begin();
+        host::destroy(ob);
+    }
+    void switch_to(int active) {
+        x->active = active;
+        x->fade_left = x->fade_blocks;
+    }
+};
+
+void load_all() {
+    tirovane_plugin();
+    vtest_plugin();
+    vnull_plugin();
+}
+
+#if defined(__linux__)
+// The counter sees the plug-ins' own allocations: without this, a count
+// of 0 below would prove nothing.
+TEST(BlockTime, TheCounterSeesAllocationsInAPlugIn) {
+    load_all();
+    using alloc_fn = void *(*)(std::size_t);
+    auto alloc = reinterpret_cast<alloc_fn>(host::symbol(TIROVANE_PLUGIN, "_ZN3mem5allocEm"));
+    auto release =
+        reinterpret_cast<void (*)(void *)>(host::symbol(TIROVANE_PLUGIN, "_ZN3mem7releaseEPv"));
+    ASSERT_NE(alloc, nullptr);
+    ASSERT_NE(release, nullptr);
+    allocations = 0;
+    counting = true;
+    void *p = alloc(64);
+    t_object *ob = host::create("tirovane~");
+    counting = false;
+    EXPECT_GE(allocations, 3) << "one block, then the object and its parts";
+    release(p);
+    host::destroy(ob);
+}
+#endif
+
+// Steady, bypassed and fading blocks of every plug-in, with separate and
+// shared vectors, at Pd's block size and at odd ones.
+TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
+    load_all();
+    const Faults f = faults(vtest_plugin());
+    for (const char *cls : {"tirovane~", "vtest~", "vnull~"}) {
+        for (int n : {64, 1, 7, 300}) {
+            for (bool alias : {false, true}) {
+                SCOPED_TRACE(std::string(cls) + " n " + std::to_string(n) +
+                             (alias ? " aliased" : ""));
+                Rig r(cls, n, alias);
+                Chain c;
+                ASSERT_EQ(c.starts.size(), 1u);
+                host::clear();
+                f.reset();
+                int made = c.run(3); // steady
+                r.switch_to(0);
+                made += c.run(r.x->fade_blocks + 3); // fade out, then bypassed
+                r.switch_to(1);
+                made += c.run(2); // fading in
+                r.x->fade_blocks = 0;
+                made += c.run(2); // a fade longer than the chain allows
+                EXPECT_EQ(made, 0);
+                EXPECT_EQ(f.events(), 0);
+                // The stand-in host counts host calls in ticks.
+                r.switch_to(0);
+                for (int b = 0; b < 4; b++)
+                    host::tick();
+                EXPECT_EQ(host::calls_in_blocks(), 0);
+            }
+        }
+    }
+}
+
+// The fade weights of any block size, as the per-sample loop forms them:
+// w = f, then w - s each sample, g = 1 - w.
+struct Weights {
+    float f, s;
+    Weights(int fade_blocks, int left, int n) {
+        const float d = 1.0f / static_cast<float>(fade_blocks);
+        f = static_cast<float>(left) * d;
+        s = d / static_cast<float>(n);
+    }
+};
+
+// vtest~: out = in * 0.5 + 0 on each channel.
+float wet(float in) { return in * 0.5f + 0.0f; }
+
+TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
+    load_all();
+    for (int n : {1, 2, 3, 4, 5, 17, 63, 64, 65, 255, 256, 257, 1000, 4096}) {
+        for (bool alias : {false, true}) {
+            for (int active : {0, 1}) {
+                SCOPED_TRACE("n " + std::to_string(n) + (alias ? " aliased" : "") +
+                             (active ? " fading in" : " fading out"));
+                // Equal counts: between the processed and the dry input.
+                Rig v("vtest~", n, alias);
+                v.switch_to(active);
+                const int blocks = v.x->fade_blocks;
+                for (int left = blocks; left >= 1; left -= left > 3 ? blocks / 3 + 1 : 1) {
+                    v.x->fade_left = left;
+                    std::vector<float> dry[2];
+                    for (int i = 0; i < 2; i++) {
+                        for (int j = 0; j < n; j++)
+                            v.sig->in(i)[j] = 1.0f + static_cast<float>((j * 7 + i) % 13) * 0.37f;
+                        dry[i].assign(v.sig->in(i), v.sig->in(i) + n);
+                    }
+                    host::tick();
+                    Weights w(blocks, left, n);
+                    for (int j = 0; j < n; j++) {
+                        const float g = 1.0f - w.f;
+                        for (int i = 0; i < 2; i++) {
+                            const float d = dry[i][static_cast<std::size_t>(j)];
+                            const float want = active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
+                            ASSERT_EQ(bits(v.sig->out(i)[j]), bits(want))
+                                << "left " << left << " sample " << j;
+                        }
+                        w.f = w.f - w.s;
+                    }
+                }
+                // Unequal counts: between the phasor and silence.
+                Rig t("tirovane~", n, alias);
+                tirovane ref;
+                ref.init(44100);
+                std::vector<float> freq(static_cast<std::size_t>(n), 441.0f),
+                    reset(static_cast<std::size_t>(n), 0.0f), y(static_cast<std::size_t>(n));
+                t.switch_to(active);
+                const int tblocks = t.x->fade_blocks;
+                for (int left = tblocks; left >= 1; left -= left > 3 ? tblocks / 3 + 1 : 1) {
+                    t.x->fade_left = left;
+                    for (int j = 0; j < n; j++) {
+                        t.sig->in(0)[j] = 441.0f;
+                        t.sig->in(1)[j] = 0.0f;
+                    }
+                    host::tick();
+                    float *ins[2] = {freq.data(), reset.data()};
+                    float *outs[1] = {y.data()};
+                    ref.compute(n, ins, outs);
+                    Weights w(tblocks, left, n);
+                    for (int j = 0; j < n; j++) {
+                        const float g = 1.0f - w.f;
+                        const float want = active ? y[j] * g : y[j] * w.f;
+                        ASSERT_EQ(bits(t.sig->out(0)[j]), bits(want))
+                            << "left " << left << " sample " << j;
+                        w.f = w.f - w.s;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Fades of many lengths, every block of them (or many, for long ones),
+// so that the weights cross binades, ties and tiny values within blocks.
+TEST(BlockTime, FadeWeightsOfManyLengths) {
+    load_all();
+    for (int n : {8, 9, 64, 255, 1024}) {
+        Rig v("vtest~", n, false);
+        // (33 ... 513: steps of few significant bits, so that some weight
+        // minus the step is a tie; 257, 514 and 1913 start such a tie from
+        // an odd weight at n = 255, where the steps settle only after one.)
+        for (int blocks : {1,   2,   3,   5,   7,   33,  64,   68,   96,   150,  157,
+                           251, 257, 265, 502, 513, 514, 1000, 1913, 4097, 65536}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", fade of " + std::to_string(blocks));
+            v.x->fade_blocks = blocks;
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < n; j++)
+                    v.sig->in(i)[j] = 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
+            const int stride = blocks > 300 ? blocks / 97 : 1;
+            for (int left = blocks; left >= 1; left -= left <= 8 ? 1 : stride) {
+                v.x->active = left % 2;
+                v.x->fade_left = left;
+                host::tick();
+                Weights w(blocks, left, n);
+                for (int j = 0; j < n; j++) {
+                    const float g = 1.0f - w.f;
+                    for (int i = 0; i < 2; i++) {
+                        const float d = 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
+                        const float want =
+                            v.x->active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
+                        ASSERT_EQ(bits(v.sig->out(i)[j]), bits(want))
+                            << "left " << left << " sample " << j;
+                    }
+                    w.f = w.f - w.s;
+                }
+            }
+        }
+    }
+}
+
+// Vectors as Pd never lays them out, sharing memory without being the
+// same vector: the block routine must still act as its plain form, which
+// reads every input of a block before writing (steady) or goes sample by
+// sample, each sample's channels in order (fading).
+TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
+    load_all();
+    const int n = 64;
+    Rig r("vtest~", n, false);
+    Chain c;
+    float *const saved[4] = {r.x->in_vecs[0], r.x->in_vecs[1], r.x->out_vecs[0], r.x->out_vecs[1]};
+    struct Layout {
+        const char *name;
+        int in0, in1, out0, out1; // offsets into one array
+    };
+    const Layout layouts[] = {
+        {"output 0 is input 1", 0, 100, 100, 200},
+        {"output 1 is input 0", 0, 100, 200, 0},
+        {"output 0 inside input 0", 0, 100, 3, 200},
+        {"output 1 across both inputs", 0, 64, 200, 40},
+    };
+    for (const Layout &l : layouts) {
+        for (int fading : {0, 1}) {
+            SCOPED_TRACE(std::string(l.name) + (fading ? ", fading" : ", steady"));
+            std::vector<float> a(400);
+            for (std::size_t k = 0; k < a.size(); k++)
+                a[k] = 1.0f + static_cast<float>(k % 29) * 0.125f;
+            std::vector<float> want = a;
+            const int in[2] = {l.in0, l.in1}, out[2] = {l.out0, l.out1};
+            // The processed signal, from the inputs before the block.
+            float wetv[2][n];
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < n; j++)
+                    wetv[i][j] = wet(want[static_cast<std::size_t>(in[i] + j)]);
+            r.x->active = 1;
+            r.x->fade_left = 0;
+            if (fading) {
+                r.x->fade_left = 10;
+                Weights w(r.x->fade_blocks, 10, n);
+                for (int j = 0; j < n; j++) {
+                    const float g = 1.0f - w.f;
+                    for (int i = 0; i < 2; i++)
+                        want[static_cast<std::size_t>(out[i] + j)] =
+                            wetv[i][j] * g + want[static_cast<std::size_t>(in[i] + j)] * w.f;
+                    w.f = w.f - w.s;
+                }
+            } else {
+                for (int i = 0; i < 2; i++)
+                    for (int j = 0; j < n; j++)
+                        want[static_cast<std::size_t>(out[i] + j)] = wetv[i][j];
+            }
+            r.x->in_vecs[0] = a.data() + l.in0;
+            r.x->in_vecs[1] = a.data() + l.in1;
+            r.x->out_vecs[0] = a.data() + l.out0;
+            r.x->out_vecs[1] = a.data() + l.out1;
+            c.run(1);
+            for (std::size_t k = 0; k < a.size(); k++)
+                ASSERT_EQ(bits(want[k]), bits(a[k])) << "at " << k;
+        }
+    }
+    r.x->in_vecs[0] = saved[0];
+    r.x->in_vecs[1] = saved[1];
+    r.x->out_vecs[0] = saved[2];
+    r.x->out_vecs[1] = saved[3];
+}
+
+// Straight into the outlets or through the scratch buffers (when an
+// output shares an input's vector): the same phasor.
+TEST(BlockTime, SharedVectorsGiveTheSameSteadyOutput) {
+    load_all();
+    for (int n : {64, 5}) {
+        std::vector<float> got[2];
+        for (bool alias : {false, true}) {
+            Rig r("tirovane~", n, alias);
+            for (int b = 0; b < 30; b++) {
+                for (int j = 0; j < n; j++) {
+                    r.sig->in(0)[j] = b < 15 ? 441.0f : 1234.5f;
+                    r.sig->in(1)[j] = (b * n + j) % 50 == 0 ? -1.0f : 0.0f;
+                }
+                host::tick();
+                got[alias].insert(got[alias].end(), r.sig->out(0), r.sig->out(0) + n);
+            }
+        }
+        ASSERT_EQ(got[0].size(), got[1].size());
+        for (std::size_t j = 0; j < got[0].size(); j++)
+            ASSERT_EQ(bits(got[0][j]), bits(got[1][j])) << "n " << n << " sample " << j;
+    }
+}
+
+} // namespace

@@ -1,0 +1,475 @@
+// The processor's compute, with all its shortcuts, against the plain
+// per-sample model (reference.h, the C library's fmodf on every sample):
+// millions of random samples in random blocks, under the floating-point
+// modes a host may leave set, must give the same bits in every output and
+// every state field.
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include "reference.h"
+#include "support.h"
+
+namespace {
+
+using tt::bits;
+using tt::from_bits;
+using tt::inf_value;
+using tt::nan_value;
+
+constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
+constexpr unsigned int mxcsr_round = 0x6000; // rounding control
+constexpr unsigned int round_down = 0x2000, round_up = 0x4000, round_zero = 0x6000;
+
+// Sets the floating-point modes for the life of the object.
+class Modes {
+  public:
+    explicit Modes(unsigned int set) : saved_(_mm_getcsr()) {
+        _mm_setcsr((saved_ & ~(mxcsr_ftz | mxcsr_daz | mxcsr_round)) | set);
+    }
+    ~Modes() { _mm_setcsr(saved_); }
+    Modes(const Modes &) = delete;
+    Modes &operator=(const Modes &) = delete;
+
+  private:
+    unsigned int saved_;
+};
+
+std::string hex(float v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(bits(v)));
+    return buf;
+}
+
+struct Random {
+    std::mt19937 gen;
+    explicit Random(unsigned seed) : gen(seed) {}
+    int below(int k) { return static_cast<int>(gen() % static_cast<unsigned>(k)); }
+    bool one_in(int k) { return below(k) == 0; }
+    float unit() { return static_cast<float>(gen() >> 8) * (1.0f / 16777216.0f); }
+    float between(float lo, float hi) { return lo + (hi - lo) * unit(); }
+    // A float up to ulps steps away (either way) from v.
+    float near(float v, int ulps) {
+        const int d = below(2 * ulps + 1) - ulps;
+        return from_bits(bits(v) + static_cast<std::uint32_t>(d));
+    }
+    float any_bits() { return from_bits(static_cast<std::uint32_t>(gen())); }
+};
+
+int random_rate(Random &r) {
+    static const int rates[] = {
+        44100, 48000, 96000,  192000, 22050,  8000,    11025,      88200,          1, 2, 7,
+        0,     -1,    -44100, 192001, 250000, 1000000, 2147483647, -2147483647 - 1};
+    if (r.below(3))
+        return rates[r.below(static_cast<int>(sizeof rates / sizeof rates[0]))];
+    return 1 + r.below(200000);
+}
+
+// A frequency. Most are ordinary; the others sit where the arithmetic has
+// edges: periods of a whole number of samples (the count meets the period
+// exactly or within an ulp), periods at a power of two, subnormals, zeros,
+// the largest floats, the infinities and NaN.
+float random_freq(Random &r, int rate) {
+    const float fr = static_cast<float>(std::clamp(rate, 1, 192000));
+    const float sign = r.below(5) ? 1.0f : -1.0f;
+    const int kind = r.below(1000);
+    if (kind < 400)
+        return sign * r.between(1.0f, std::min(fr / 2, 20000.0f));
+    if (kind < 530) {
+        const float k = static_cast<float>(1 + r.below(r.below(3) ? 200 : 5000));
+        return sign * r.near(fr / k, 3);
+    }
+    if (kind < 600) {
+        // Periods just around 2^j samples, from 4 to 2^21.
+        const float p = std::ldexp(1.0f, 2 + r.below(20)) + r.between(-5.0f, 2.0f);
+        return sign * fr / p;
+    }
+    if (kind < 700)
+        // Periods of a few samples, around the smallest the run takes.
+        return sign * fr / r.between(1.0f, 12.0f);
+    if (kind < 760)
+        return sign * r.between(0.0f, 0.05f);
+    if (kind < 800)
+        return sign * r.between(0.0f, 1e-6f);
+    if (kind < 840)
+        return sign * from_bits(1 + static_cast<std::uint32_t>(r.below(0x01000000)));
+    if (kind < 870)
+        return r.below(2) ? 0.0f : -0.0f;
+    if (kind < 890)
+        return sign * (r.below(2) ? FLT_MAX : r.near(FLT_MAX, 4));
+    if (kind < 910)
+        return sign * fr * static_cast<float>(1 + r.below(1000));
+    if (kind < 920)
+        return r.below(2) ? sign * inf_value : (r.below(2) ? nan_value : -nan_value);
+    if (kind < 930)
+        return r.any_bits();
+    return sign * r.between(0.0f, fr);
+}
+
+float random_reset(Random &r) {
+    switch (r.below(14)) {
+    case 0:
+        return r.below(2) ? nan_value : from_bits(0xFF812345u);
+    case 1:
+        return r.below(2) ? inf_value : -inf_value;
+    case 2:
+        return r.below(2) ? -0.99999994f : -1.00000012f; // -1 +- 1 ulp
+    case 3:
+        return r.between(-3, 3);
+    case 4:
+        return r.below(2) ? -0.0f : from_bits(1);
+    case 5:
+        return r.any_bits();
+    default:
+        return -1.0f;
+    }
+}
+
+// The inputs of one stream: patterns that hold for a while.
+struct Source {
+    Random *rnd;
+    int rate;
+    int freq_pattern = 0, reset_pattern = 0;
+    float freq = 0, other = 0, reset = 0, stop = -1;
+    int phase = 0, every = 1;
+
+    Source(Random &r, int rt) : rnd(&r), rate(rt) { renew(); }
+
+    void renew() {
+        Random &r = *rnd;
+        freq_pattern = r.below(6);
+        reset_pattern = r.below(6);
+        freq = random_freq(r, rate);
+        other = random_freq(r, rate);
+        stop = r.below(3) ? -1.0f : random_reset(r);
+        reset = 0.0f;
+        every = 1 + r.below(r.below(2) ? 3 : 40);
+    }
+
+    void next(float &f, float &x) {
+        Random &r = *rnd;
+        if (r.one_in(2500))
+            renew();
+        phase++;
+        switch (freq_pattern) {
+        case 0:
+        case 1:
+            // Steady.
+            break;
+        case 2:
+            // A new value every sample, mostly ordinary ones.
+            freq = r.below(10) ? r.between(20.0f, 6000.0f) : random_freq(r, rate);
+            break;
+        case 3:
+            // Two values in turn.
+            std::swap(freq, other);
+            break;
+        case 4:
+            if (r.one_in(150))
+                freq = random_freq(r, rate);
+            break;
+        default:
+            if (r.one_in(9))
+                freq = random_freq(r, rate);
+            break;
+        }
+        switch (reset_pattern) {
+        case 0:
+        case 1:
+            reset = 0.0f;
+            break;
+        case 2:
+            // Stopped and running in turn, every `every` samples.
+            reset = (phase / every) % 2 ? stop : 0.0f;
+            break;
+        case 3:
+            if (r.one_in(60))
+                reset = reset == 0.0f ? stop : 0.0f;
+            break;
+        case 4:
+            reset = r.below(4) ? 0.0f : random_reset(r);
+            break;
+        default:
+            // Values that run the ramp but are not 0.
+            reset = r.below(3) ? r.between(-0.999f, 5.0f) : (r.below(2) ? inf_value : -7.0f);
+            break;
+        }
+        f = freq;
+        x = reset;
+    }
+};
+
+int random_count(Random &r) {
+    switch (r.below(8)) {
+    case 0:
+        return 1;
+    case 1:
+        return 1 + 2 * r.below(8);
+    case 2:
+        return r.below(4) ? 1 + r.below(700) : 0;
+    case 3:
+        return 4 * (1 + r.below(16)) + r.below(4);
+    default:
+        return 64;
+    }
+}
+
+// Runs one block through the processor and the model and compares the
+// outputs, the buffers around the block and the state. The output may
+// share an input's buffer, and the block starts at any alignment. Exact
+// buffers have no room around them, so that a sanitizer sees any read
+// beyond the block (then nothing around is checked).
+bool same_block(tirovane &p, ref::Model &m, Random &r, int count, const std::vector<float> &freq,
+                const std::vector<float> &reset, std::string *why, bool exact = false) {
+    const int at = exact ? 0 : r.below(4);
+    const std::size_t size = static_cast<std::size_t>(exact ? count : count + 8);
+    std::vector<float> f(size, 0.5f), x(size, 0.5f), y(size, from_bits(0x7FA5A5A5u));
+    std::vector<float> want(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i++) {
+        f[at + i] = freq[i];
+        x[at + i] = reset[i];
+        want[i] = m.step(freq[i], reset[i]);
+    }
+    const std::vector<float> f0 = f, x0 = x;
+    float *ins[2] = {f.data() + at, x.data() + at};
+    float *outs[1] = {y.data() + at};
+    const int share = r.below(6);
+    if (share == 0)
+        outs[0] = ins[0];
+    else if (share == 1)
+        outs[0] = ins[1];
+    p.compute(count, ins, outs);
+    for (int i = 0; i < count; i++) {
+        const auto same = tt::same_value(want[i], outs[0][i]);
+        if (!same) {
+            *why = "index " + std::to_string(i) + " of a block of " + std::to_string(count) +
+                   ", rate " + std::to_string(m.given_rate) + ", freq " + std::to_string(freq[i]) +
+                   " " + hex(freq[i]) + ", reset " + std::to_string(reset[i]) + ": " +
+                   same.message();
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < size && !exact; i++) {
+        if (static_cast<int>(i) >= at && static_cast<int>(i) < at + count)
+            continue;
+        if (bits(y[i]) != 0x7FA5A5A5u || bits(f[i]) != bits(f0[i]) || bits(x[i]) != bits(x0[i])) {
+            *why = "wrote outside the block, at " + std::to_string(static_cast<int>(i) - at);
+            return false;
+        }
+    }
+    const auto state = tt::same_state(m, p);
+    if (!state) {
+        *why = "state after a block of " + std::to_string(count) + ": " + state.message();
+        return false;
+    }
+    return true;
+}
+
+// Streams from fresh states, restarted now and then at another rate (and
+// soon after a NaN took the count, which only a restart clears).
+bool streams(unsigned seed, long samples, long &total, std::string *why) {
+    Random r(seed);
+    int rate = random_rate(r);
+    tirovane p;
+    p.init(rate);
+    ref::Model m(rate);
+    Source src(r, rate);
+    std::vector<float> f, x;
+    for (long done = 0; done < samples;) {
+        if (r.one_in(300) || (std::isnan(m.elapsed[1]) && r.one_in(4))) {
+            rate = random_rate(r);
+            p.init(rate);
+            m.start(rate);
+            src = Source(r, rate);
+        }
+        const int count = random_count(r);
+        f.resize(static_cast<std::size_t>(count));
+        x.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; i++)
+            src.next(f[i], x[i]);
+        if (!same_block(p, m, r, count, f, x, why, r.one_in(8))) {
+            *why = "sample " + std::to_string(done) + "+, " + *why;
+            return false;
+        }
+        done += count;
+        total += count;
+    }
+    return true;
+}
+
+struct ModeCase {
+    const char *name;
+    unsigned int mxcsr;
+    long samples;
+};
+
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+
+class Differential : public ::testing::TestWithParam<ModeCase> {};
+
+// Default modes and the layer's (flush-to-zero, denormals-are-zero) carry
+// most samples; the others show that nothing relies on a mode.
+TEST_P(Differential, StreamsGiveTheModelsBits) {
+    const ModeCase &c = GetParam();
+    Modes modes(c.mxcsr);
+    const auto start = std::chrono::steady_clock::now();
+    long total = 0;
+    for (unsigned seed = 1; total < c.samples; seed++) {
+        std::string why;
+        ASSERT_TRUE(streams(seed * 7919u + c.mxcsr, 250000, total, &why))
+            << "seed " << seed << ": " << why;
+    }
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(total, c.samples);
+    std::printf("[          ] %ld samples in %.2f s\n", total, secs);
+}
+
+// Any field values at all, reachable or not: negative, signed-zero and
+// NaN counts, phases that no count gives, frequencies of every kind.
+TEST_P(Differential, AnyStateGivesTheModelsBits) {
+    const ModeCase &c = GetParam();
+    Modes modes(c.mxcsr);
+    Random r(12345u + c.mxcsr);
+    std::vector<float> f, x;
+    auto value = [&r](int rate) {
+        switch (r.below(7)) {
+        case 0:
+            return r.any_bits();
+        case 6:
+            // Magnitudes down to the subnormals.
+            return from_bits(static_cast<std::uint32_t>(r.below(0x2C000000)));
+        case 1:
+            return static_cast<float>(r.below(2000)) * (r.below(2) ? 1.0f : 0.25f);
+        case 2:
+            return r.between(-2.0f, 2.0f);
+        case 3:
+            return r.below(2) ? 0.0f : -0.0f;
+        default:
+            return random_freq(r, rate);
+        }
+    };
+    for (int trial = 0; trial < 40000; trial++) {
+        const int rate = random_rate(r);
+        tirovane p;
+        p.init(rate);
+        ref::Model m(rate);
+        for (int i = 0; i < 2; i++) {
+            m.phase_mag[i] = p.phase_mag[i] = value(rate);
+            m.held_freq[i] = p.held_freq[i] = value(rate);
+            m.elapsed[i] = p.elapsed[i] = value(rate);
+            m.phase[i] = p.phase[i] = value(rate);
+        }
+        // Often a consistent pair: a count and the phase it gives (while
+        // running) at the held frequency, in this build's order.
+        if (r.below(2)) {
+            const float el = m.elapsed[1], hf = m.held_freq[1];
+            const float ph = ref::native == ref::Order::linux_x86_64
+                                 ? ((1.0f * m.inv_rate) * hf) * el
+                                 : ((el * m.inv_rate) * hf) * 1.0f;
+            m.phase[1] = p.phase[1] = ph;
+            if (r.below(2))
+                m.phase_mag[1] = p.phase_mag[1] = 0.0f;
+        }
+        Source src(r, rate);
+        const int count = 1 + r.below(100);
+        f.resize(static_cast<std::size_t>(count));
+        x.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; i++)
+            src.next(f[i], x[i]);
+        std::string why;
+        ASSERT_TRUE(same_block(p, m, r, count, f, x, &why)) << "trial " << trial << ": " << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Differential,
+                         ::testing::Values(ModeCase{"Default", 0, 10000000},
+                                           ModeCase{"FtzDaz", mxcsr_ftz | mxcsr_daz, 10000000},
+                                           ModeCase{"FtzOnly", mxcsr_ftz, 500000},
+                                           ModeCase{"DazOnly", mxcsr_daz, 500000},
+                                           ModeCase{"RoundDown", round_down, 500000},
+                                           ModeCase{"RoundUp", round_up, 500000},
+                                           ModeCase{"RoundToZero", round_zero, 500000}),
+                         [](const ::testing::TestParamInfo<ModeCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// A tiny count with its phase, the first sample stopped: the phase
+// before is shown as it is, or as 0 where denormals-are-zero reads a
+// subnormal phase as 0 (phase + 0 is then +0).
+TEST(DifferentialTiny, SubnormalPhaseBeforeAStop) {
+    for (unsigned int mxcsr : {0u, mxcsr_daz, mxcsr_ftz, mxcsr_ftz | mxcsr_daz}) {
+        Modes modes(mxcsr);
+        Random r(mxcsr + 5);
+        for (std::uint32_t eb = 0x00800000u; eb < 0x34000000u; eb += 0x00080000u + r.below(999))
+            for (const float hf : {441.0f, 0.3f, 0x1.8p-30f}) {
+                SCOPED_TRACE(::testing::Message() << "count " << hex(from_bits(eb)) << ", freq "
+                                                  << hf << ", modes " << mxcsr);
+                tirovane p;
+                p.init(44100);
+                ref::Model m(44100);
+                const float el = from_bits(eb);
+                const float ph = ref::native == ref::Order::linux_x86_64
+                                     ? ((1.0f * m.inv_rate) * hf) * el
+                                     : ((el * m.inv_rate) * hf) * 1.0f;
+                for (int i = 0; i < 2; i++) {
+                    m.phase_mag[i] = p.phase_mag[i] = 0.0f;
+                    m.held_freq[i] = p.held_freq[i] = hf;
+                    m.elapsed[i] = p.elapsed[i] = el;
+                    m.phase[i] = p.phase[i] = ph;
+                }
+                std::vector<float> f(12, hf), x(12, 0.0f);
+                x[0] = -1.0f;
+                std::string why;
+                ASSERT_TRUE(same_block(p, m, r, 12, f, x, &why)) << why;
+            }
+    }
+}
+
+// Counts far up: periods at the run's limit of 2^20 samples and beyond,
+// and the count's stall at 2^24, reached through long steady blocks.
+TEST(DifferentialLong, CountsNearTheirLimits) {
+    struct Row {
+        int rate;
+        float freq;
+    };
+    const Row rows[] = {
+        {1, 0x1p-20f},               // period 2^20 exactly
+        {1, 0x1.000002p-20f},        // just below 2^20
+        {1, 0x1.fffffep-21f},        // just above 2^20
+        {1, 0x1p-21f},               // 2^21
+        {44100, 44100.0f / 1048575}, // about 2^20 - 1
+        {44100, 0.001f},             // beyond 2^24: the count stalls
+    };
+    for (unsigned int mxcsr : {0u, mxcsr_ftz | mxcsr_daz}) {
+        Modes modes(mxcsr);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << "rate " << row.rate << ", freq " << row.freq << ", modes " << mxcsr);
+            Random r(static_cast<unsigned>(row.rate) + mxcsr);
+            tirovane p;
+            p.init(row.rate);
+            ref::Model m(row.rate);
+            const long length = row.freq == 0.001f ? 17000000L : 2200000L;
+            const int block = 4096;
+            std::vector<float> f(block, row.freq), x(block, 0.0f);
+            for (long done = 0; done < length; done += block) {
+                std::string why;
+                ASSERT_TRUE(same_block(p, m, r, block, f, x, &why))
+                    << "sample " << done << ": " << why;
+            }
+        }
+    }
+}
+
+} // namespace

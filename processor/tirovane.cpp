@@ -31,6 +31,16 @@ float from_bits(std::uint32_t u) {
     return v;
 }
 
+// A finite frequency above rate / FLT_MIN (only at rates below 4) gives a
+// period below the smallest normal float, which flush-to-zero, the mode
+// the object runs in, turns into 0: fmodf would then make the phasor NaN
+// for good from a finite input. Such a period is shorter than any sample,
+// so the count wraps to 0 at every sample instead. An infinite frequency
+// keeps its NaN.
+inline bool flushed_period(float period, float w) {
+    return period == 0.0f && w == w && w != 0.0f && std::fabs(w) <= FLT_MAX;
+}
+
 // What a held frequency and an enable value fix for every sample they
 // meet: computed once per frequency instead of once per sample, with the
 // very operations of the per-sample arithmetic, so the bits are the same.
@@ -43,6 +53,7 @@ struct Side {
     float c;     // (enable * inv_rate) * held frequency, the Linux product
     float en;    // 0 or 1
     bool run_one;
+    bool flushed; // see rem()
 };
 
 // fmodf(a, period), exactly: a itself below |period|, one exact
@@ -58,6 +69,8 @@ inline float rem(float a, const Side &s) {
         return a;
     if (m < s.pabs2)
         return std::copysign(m - s.pabs, a);
+    if (s.flushed && a == a)
+        return std::copysign(0.0f, a);
     return std::fmod(a, s.period);
 }
 
@@ -110,6 +123,7 @@ struct Constants {
         s.pabs = std::fabs(s.period);
         s.pabs2 = 2.0f * s.pabs;
         s.run_one = s.run == 1.0f;
+        s.flushed = flushed_period(s.period, w);
     }
 
     // A new held frequency. The constants of enable 0 follow on first use:

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "pd/vanto.h"
-#include "processor/tirovane.h"
 #include "tests/fuzz/input.h"
 #include "tests/host/host.h"
 
@@ -63,12 +62,6 @@ const char alphabet[] = "ag/%s -Lv1.";
 
 // Set LAYER_FUZZ_TRACE to see the operations of an input replayed.
 const bool trace = std::getenv("LAYER_FUZZ_TRACE") != nullptr;
-// Known and reported: with flush-to-zero, a finite frequency beyond the
-// rate / FLT_MIN (reachable only at rates below 4) makes a period of 0,
-// and the phasor NaN until it is initialised again. Such inputs count as
-// not finite unless LAYER_FUZZ_STRICT is set.
-const bool strict = std::getenv("LAYER_FUZZ_STRICT") != nullptr;
-
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "layer fuzz (%s): %s\n", vanto_name, what);
     std::abort();
@@ -204,19 +197,6 @@ void chain(Session &s, Input &in) {
 
 bool finite(float v) { return std::isfinite(v); }
 
-bool period_underflows(const Box &b, const float *freq, int n) {
-    const dsp *d = reinterpret_cast<t_vanto *>(b.ob)->processor;
-    const auto *p = std::strcmp(vanto_name, "tirovane~") == 0 ? static_cast<const tirovane *>(d)
-                                                               : nullptr;
-    if (!p)
-        return false;
-    const float r = static_cast<float>(p->clamped_rate);
-    for (int j = 0; j < n; j++)
-        if (freq[j] != 0.0f && std::fabs(r / freq[j]) < FLT_MIN)
-            return true;
-    return false;
-}
-
 void fill(Box &b, Input &in) {
     host::Signals &sig = *b.sig;
     for (int i = 0; i < sig.inputs; i++) {
@@ -260,8 +240,6 @@ void fill(Box &b, Input &in) {
         for (int j = 0; j < sig.n; j++)
             if (!finite(v[j]))
                 b.tainted = true;
-        if (i == 0 && !strict && period_underflows(b, v, sig.n))
-            b.tainted = true;
         if (trace)
             std::fprintf(stderr, "  input %d: %.9g %.9g ...%s\n", i, static_cast<double>(v[0]),
                          static_cast<double>(sig.n > 1 ? v[1] : v[0]), b.tainted ? " tainted" : "");

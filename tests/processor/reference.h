@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace ref {
@@ -59,7 +60,12 @@ struct Model {
         const float w = held_freq[0] * enable;
         const float period = rate / w;
         const float run = (std::isnan(w) || w == 0.0f) ? 0.0f : 1.0f;
-        elapsed[0] = std::fmod((elapsed[1] + 1.0f) * run, period);
+        // A period flushed to zero from a finite frequency: the count wraps
+        // at every sample (a NaN count stays NaN).
+        const float count = (elapsed[1] + 1.0f) * run;
+        const bool flushed = period == 0.0f && run == 1.0f && std::fabs(w) <= FLT_MAX;
+        elapsed[0] =
+            flushed && count == count ? std::copysign(0.0f, count) : std::fmod(count, period);
 
         float sign;
         if (order == Order::linux_x86_64) {

@@ -1,11 +1,15 @@
 #include "processor/tirovane.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +288,37 @@ TEST(TirovaneOutput, InitRecoversFromNaN) {
     const Inputs steady = tt::make_inputs(300, constant(441), constant(0));
     tirovane fresh = started(44100);
     EXPECT_TRUE(same_outputs(tt::run(fresh, steady), tt::run(p, steady)));
+}
+
+// At rates below 4 a finite frequency can give a period below the
+// smallest normal float, which flush-to-zero makes 0: the phasor stays
+// finite (the count wraps at every sample), while an infinite frequency
+// still makes it NaN.
+TEST(TirovaneOutput, FlushedPeriodStaysFinite) {
+    const unsigned int kept = _mm_getcsr();
+    for (unsigned int modes : {0x8000u, 0x8040u}) {
+        _mm_setcsr((kept & ~0x8040u) | modes);
+        for (int rate : {1, 3}) {
+            for (float f : {1e38f, -1e38f, FLT_MAX, -FLT_MAX}) {
+                SCOPED_TRACE(::testing::Message() << "modes " << modes << " rate " << rate
+                                                  << " frequency " << f);
+                tirovane p = started(rate);
+                const std::vector<float> out =
+                    tt::run(p, tt::make_inputs(64, constant(f), constant(0)), {1, 7, 64});
+                for (float v : out) {
+                    ASSERT_TRUE(std::isfinite(v));
+                    ASSERT_GE(v, -1.0f);
+                    ASSERT_LE(v, 1.0f);
+                }
+                EXPECT_TRUE(std::isfinite(p.elapsed[1]));
+            }
+            tirovane q = started(rate);
+            const float inf = std::numeric_limits<float>::infinity();
+            const std::vector<float> out = tt::run(q, tt::make_inputs(4, constant(inf), constant(0)));
+            EXPECT_TRUE(std::isnan(out[3]));
+        }
+    }
+    _mm_setcsr(kept);
 }
 
 // Only -1 and NaN stop the ramp; any other reset value is the same as 0.

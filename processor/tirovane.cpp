@@ -111,7 +111,12 @@ struct Constants {
     // The constants of enable e for the held frequency.
     void fill(int e) {
         Side &s = side[e];
-        s.en = e ? 1.0f : 0.0f;
+        // An opaque 1 or 0: a product with a known 1 would be folded away,
+        // but under flush-to-zero or denormals-are-zero hf * 1 is not hf
+        // for a subnormal hf, and the per-sample arithmetic multiplies.
+        float en = e ? 1.0f : 0.0f;
+        asm("" : "+x"(en));
+        s.en = en;
         const float w = hf * s.en;
         s.period = rate / w;
         s.run = (w == w && w != 0.0f) ? 1.0f : 0.0f;

@@ -56,7 +56,11 @@ struct Model {
         held_freq[0] = hold ? held_freq[1] : freq_in;
 
         const bool stopped = std::isnan(reset_in) || reset_in == -1.0f;
-        const float enable = stopped ? 0.0f : 1.0f;
+        float enable = stopped ? 0.0f : 1.0f;
+        // Opaque, so that no product with it is folded away: under
+        // flush-to-zero or denormals-are-zero x * 1 is not x for a
+        // subnormal x.
+        asm("" : "+x"(enable));
         const float w = held_freq[0] * enable;
         const float period = rate / w;
         const float run = (std::isnan(w) || w == 0.0f) ? 0.0f : 1.0f;

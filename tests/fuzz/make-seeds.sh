@@ -1,5 +1,5 @@
 #!/bin/sh
-# Writes the seed corpus in tests/fuzz/corpus from the byte listings below
+# Writes the corpus of seeds in tests/fuzz/corpus from the byte listings below
 # (hex, front to back, as tests/fuzz/input.h reads them). The comments name
 # the operations of each target's reader; rerun after changing a listing.
 # corpus/layer_tirovane/period-underflow is not from here: an input the

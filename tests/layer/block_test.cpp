@@ -29,39 +29,6 @@ std::uint32_t bits(float v) {
     return b;
 }
 
-// One object alone in a chain.
-struct Rig {
-    t_object *ob;
-    t_vanto *x;
-    host::Signals *sig = nullptr;
-    Rig(const char *cls, std::vector<t_atom> args, int n, float sr, bool alias = false)
-        : ob(host::create(cls, args)), x(vanto(ob)) {
-        host::clear();
-        rebuild(n, sr, alias);
-    }
-    ~Rig() {
-        host::dsp_begin();
-        host::destroy(ob);
-    }
-    void rebuild(int n, float sr, bool alias = false) {
-        host::dsp_begin();
-        sig = host::dsp_object(ob, n, sr, alias);
-    }
-    float *in(int i) { return sig->in(i); }
-    float *out(int i) { return sig->out(i); }
-    // Starts a crossfade toward the given state, as "active" does.
-    void switch_to(int active) {
-        x->active = active;
-        x->fade_left = x->fade_blocks;
-    }
-};
-
-void load_all() {
-    tirovane_plugin();
-    vtest_plugin();
-    vnull_plugin();
-}
-
 // The phasor outside the host, fed the same inputs.
 struct Reference {
     tirovane p;

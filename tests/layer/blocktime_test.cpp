@@ -89,32 +89,15 @@ struct Chain {
     }
 };
 
-struct Rig {
-    t_object *ob;
-    t_vanto *x;
-    host::Signals *sig;
-    Rig(const char *cls, int n, bool alias) : ob(host::create(cls)), x(vanto(ob)) {
-        host::dsp_begin();
-        sig = host::dsp_object(ob, n, 44100, alias);
+// An object in a chain of n samples at 44100 Hz, fed a frequency near
+// 441 Hz and a reset of 0.
+struct Busy : Rig {
+    Busy(const char *cls, int n, bool alias) : Rig(cls, {}, n, 44100, alias) {
         for (int i = 0; i < x->num_inputs; i++)
             for (int j = 0; j < n; j++)
                 sig->in(i)[j] = i == 0 ? 441.0f + static_cast<float>(j % 3) : 0.0f;
     }
-    ~Rig() {
-        host::dsp_begin();
-        host::destroy(ob);
-    }
-    void switch_to(int active) {
-        x->active = active;
-        x->fade_left = x->fade_blocks;
-    }
 };
-
-void load_all() {
-    tirovane_plugin();
-    vtest_plugin();
-    vnull_plugin();
-}
 
 #if defined(__linux__)
 // The counter sees the plug-ins' own allocations: without this, a count
@@ -148,7 +131,7 @@ TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
             for (bool alias : {false, true}) {
                 SCOPED_TRACE(std::string(cls) + " n " + std::to_string(n) +
                              (alias ? " aliased" : ""));
-                Rig r(cls, n, alias);
+                Busy r(cls, n, alias);
                 Chain c;
                 ASSERT_EQ(c.starts.size(), 1u);
                 host::clear();
@@ -194,7 +177,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                 SCOPED_TRACE("n " + std::to_string(n) + (alias ? " aliased" : "") +
                              (active ? " fading in" : " fading out"));
                 // Equal counts: between the processed and the dry input.
-                Rig v("vtest~", n, alias);
+                Busy v("vtest~", n, alias);
                 v.switch_to(active);
                 const int blocks = v.x->fade_blocks;
                 for (int left = blocks; left >= 1; left -= left > 3 ? blocks / 3 + 1 : 1) {
@@ -219,7 +202,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                     }
                 }
                 // Unequal counts: between the phasor and silence.
-                Rig t("tirovane~", n, alias);
+                Busy t("tirovane~", n, alias);
                 tirovane ref;
                 ref.init(44100);
                 std::vector<float> freq(static_cast<std::size_t>(n), 441.0f),
@@ -255,7 +238,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
 TEST(BlockTime, FadeWeightsOfManyLengths) {
     load_all();
     for (int n : {8, 9, 64, 255, 1024}) {
-        Rig v("vtest~", n, false);
+        Busy v("vtest~", n, false);
         // (33 ... 513: steps of few significant bits, so that some weight
         // minus the step is a tie; 257, 514 and 1913 start such a tie from
         // an odd weight at n = 255, where the steps settle only after one.)
@@ -295,7 +278,7 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
 TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
     load_all();
     const int n = 64;
-    Rig r("vtest~", n, false);
+    Busy r("vtest~", n, false);
     Chain c;
     float *const saved[4] = {r.x->in_vecs[0], r.x->in_vecs[1], r.x->out_vecs[0], r.x->out_vecs[1]};
     struct Layout {
@@ -360,7 +343,7 @@ TEST(BlockTime, SharedVectorsGiveTheSameSteadyOutput) {
     for (int n : {64, 5}) {
         std::vector<float> got[2];
         for (bool alias : {false, true}) {
-            Rig r("tirovane~", n, alias);
+            Busy r("tirovane~", n, alias);
             for (int b = 0; b < 30; b++) {
                 for (int j = 0; j < n; j++) {
                     r.sig->in(0)[j] = b < 15 ? 441.0f : 1234.5f;

@@ -37,3 +37,37 @@ constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
 
 // Console lines that are errors.
 std::vector<std::string> errors();
+
+// One object alone in a chain.
+struct Rig {
+    t_object *ob;
+    t_vanto *x;
+    host::Signals *sig = nullptr;
+    Rig(const char *cls, std::vector<t_atom> args, int n, float sr, bool alias = false)
+        : ob(host::create(cls, args)), x(vanto(ob)) {
+        host::clear();
+        rebuild(n, sr, alias);
+    }
+    ~Rig() {
+        host::dsp_begin();
+        host::destroy(ob);
+    }
+    void rebuild(int n, float sr, bool alias = false) {
+        host::dsp_begin();
+        sig = host::dsp_object(ob, n, sr, alias);
+    }
+    float *in(int i) { return sig->in(i); }
+    float *out(int i) { return sig->out(i); }
+    // Starts a crossfade toward the given state, as "active" does.
+    void switch_to(int active) {
+        x->active = active;
+        x->fade_left = x->fade_blocks;
+    }
+};
+
+// Loads the three plug-ins (once).
+inline void load_all() {
+    tirovane_plugin();
+    vtest_plugin();
+    vnull_plugin();
+}

@@ -131,16 +131,6 @@ TEST(Steady, BlocksAllocateNothingAndCallNoHostFunction) {
     EXPECT_EQ(host::calls_in_blocks(), 0);
 }
 
-// The weights of a fade, computed as the block routine must.
-struct Weights {
-    float f, s;
-    Weights(int fade_blocks, int left, int n) {
-        const float d = 1.0f / static_cast<float>(fade_blocks);
-        f = static_cast<float>(left) * d;
-        s = d / static_cast<float>(n);
-    }
-};
-
 TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
     load_all();
     const int n = 64;

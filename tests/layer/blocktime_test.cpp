@@ -155,17 +155,6 @@ TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
     }
 }
 
-// The fade weights of any block size, as the per-sample loop forms them:
-// w = f, then w - s each sample, g = 1 - w.
-struct Weights {
-    float f, s;
-    Weights(int fade_blocks, int left, int n) {
-        const float d = 1.0f / static_cast<float>(fade_blocks);
-        f = static_cast<float>(left) * d;
-        s = d / static_cast<float>(n);
-    }
-};
-
 // vtest~: out = in * 0.5 + 0 on each channel.
 float wet(float in) { return in * 0.5f + 0.0f; }
 

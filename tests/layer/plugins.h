@@ -71,3 +71,14 @@ inline void load_all() {
     vtest_plugin();
     vnull_plugin();
 }
+
+// The weights of a fade block as the block routine forms them: the share
+// f of the state left at the first sample, lowered by s after each one.
+struct Weights {
+    float f, s;
+    Weights(int fade_blocks, int left, int n) {
+        const float d = 1.0f / static_cast<float>(fade_blocks);
+        f = static_cast<float>(left) * d;
+        s = d / static_cast<float>(n);
+    }
+};

@@ -6,3 +6,6 @@
 // Sets the modes of the calling thread for one block. Nothing restores
 // the earlier modes.
 void fpmode_block();
+
+// The MXCSR bits each block sets, from the platform's file.
+extern const unsigned int fpmode_block_bits;

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr unsigned int ftz = 0x8000; // MXCSR flush-to-zero
-constexpr unsigned int daz = 0x0040; // MXCSR denormals-are-zero
-
 // Early SSE processors fault when DAZ is set: the MXCSR mask saved by
 // fxsave tells whether the bit exists (a zero mask means the default,
 // which lacks it).
@@ -17,13 +14,12 @@ bool daz_supported() {
                               static_cast<unsigned int>(area[29]) << 8 |
                               static_cast<unsigned int>(area[30]) << 16 |
                               static_cast<unsigned int>(area[31]) << 24;
-    return (mask & daz) != 0;
+    return (mask & fpmode_daz) != 0;
 }
 
 // The loading thread gets the modes when the DLL is loaded, before the
 // host calls the setup entry.
-const bool loaded = (_mm_setcsr(_mm_getcsr() | ftz | (daz_supported() ? daz : 0u)), true);
+const bool loaded =
+    (_mm_setcsr(_mm_getcsr() | fpmode_ftz | (daz_supported() ? fpmode_daz : 0u)), true);
 
 } // namespace
-
-const unsigned int fpmode_block_bits = ftz;

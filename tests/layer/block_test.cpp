@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -518,6 +519,33 @@ TEST(FpMode, SetAtLoadAndAtEveryBlock) {
     host::tick();
     EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), per_block);
     _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+}
+
+// A block tells which modes are off without reading the register: either
+// one off alone is found and set, and nothing else changes (rounding,
+// exception masks, a mode that was on), in every rounding mode and kind
+// of block. The exception flags are left out: the arithmetic sets them.
+TEST(FpMode, ABlockSetsWhicheverModeIsOffAndKeepsTheRest) {
+    load_all();
+    const unsigned int flags = 0x3F, rounding = 0x6000;
+    const unsigned int saved = _mm_getcsr();
+    Rig r("tirovane~", {}, 64, 44100);
+    for (int active : {1, 0}) {
+        for (unsigned int rc : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+            for (unsigned int on : {0u, mxcsr_ftz, mxcsr_daz, mxcsr_ftz | mxcsr_daz}) {
+                SCOPED_TRACE("active " + std::to_string(active) + ", rounding " +
+                             std::to_string(rc >> 13) + ", on before " + std::to_string(on));
+                r.x->active = active;
+                const unsigned int before =
+                    (saved & ~(mxcsr_ftz | mxcsr_daz | rounding | flags)) | rc | on;
+                _mm_setcsr(before);
+                host::tick();
+                const unsigned int after = _mm_getcsr();
+                _mm_setcsr(saved);
+                EXPECT_EQ(after & ~flags, before | per_block);
+            }
+        }
+    }
 }
 
 } // namespace

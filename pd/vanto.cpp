@@ -265,15 +265,20 @@ static float vanto_from_bits(std::uint32_t u) {
     return v;
 }
 
-// Whether each output vector is either an input vector or apart from all
-// of them (as Pd's signal vectors are): then mixing channel after channel
-// reads and writes what the sample-by-sample loop would, since a sample's
-// inputs and outputs are then at that sample's index only.
+// Whether each output vector is either the same vector as an input or
+// another output or apart from all of them (as Pd's signal vectors are):
+// then mixing channel after channel reads and writes what the sample-by-
+// sample loop would, since a sample's inputs and outputs are then at that
+// sample's index only.
 static bool vanto_whole(const t_vanto *x, int n) {
-    for (int i = 0; i < x->num_outputs; i++)
+    for (int i = 0; i < x->num_outputs; i++) {
         for (int k = 0; k < x->num_inputs; k++)
             if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
                 return false;
+        for (int k = 0; k < i; k++)
+            if (x->out_vecs[i] != x->out_vecs[k] && vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
+                return false;
+    }
     return true;
 }
 

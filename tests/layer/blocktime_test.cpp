@@ -279,6 +279,7 @@ TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
         {"output 1 is input 0", 0, 100, 200, 0},
         {"output 0 inside input 0", 0, 100, 3, 200},
         {"output 1 across both inputs", 0, 64, 200, 40},
+        {"output 1 across output 0", 0, 100, 200, 204},
     };
     for (const Layout &l : layouts) {
         for (int fading : {0, 1}) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of make bench from the results in a directory:
-compute.json and layer.json (Google Benchmark, Linux), pd.json
-(pd_bench.py) and windows.jsonl (compute_timer under wine).
+compute.json (Google Benchmark, Linux), layer.json (layer_timer, Linux),
+pd.json (pd_bench.py) and windows.jsonl (compute_timer under wine).
 
 usage: report.py <results directory>
 """
@@ -51,17 +51,20 @@ def main():
         "%.1f / %.1f ns per 64" % (c["baseline/denormal_both"], c["baseline/denormal_off"]),
         c["baseline/denormal_both"] / c["baseline/denormal_off"])
 
-    lay = gbench(os.path.join(d, "layer.json"))
+    with open(os.path.join(d, "layer.json")) as f:
+        lay = json.load(f)
     for shared in ("", "_shared"):
-        steady = lay["blocks/steady" + shared]
+        steady = lay["steady" + shared]["ns"]
+        call = lay["call" + shared]["ns"]
         label = "outlet shares the reset inlet's vector" if shared else "separate vectors"
-        for fade in ("fading_out", "fading_in"):
-            f = lay["blocks/" + fade + shared]
-            row("layer, %s: %s / steady block" % (label, fade.replace("_", " ")),
-                "%.1f / %.1f ns" % (f, steady), f / steady, 1.25)
-        b = lay["blocks/bypassed" + shared]
-        row("layer, %s: bypassed (2 in, 1 out) / steady" % label,
-            "%.1f / %.1f ns" % (b, steady), b / steady, 0.1)
+        for kind, target in (("fading_out", 1.25), ("fading_in", 1.25), ("bypassed", 0.1)):
+            k = lay[kind + shared]
+            what = kind.replace("_", " ") if kind != "bypassed" else "bypassed (2 in, 1 out)"
+            row("layer, %s: %s / steady block" % (label, what),
+                "%.1f / %.1f ns, median of %d rounds" % (k["ns"], steady, lay["rounds"]),
+                k["per_steady"], target)
+            row("  the same, net of the call (%.1f ns)" % call,
+                "%.1f / %.1f ns" % (k["ns"] - call, steady - call), k["net_per_steady"], target)
 
     with open(os.path.join(d, "pd.json")) as f:
         pd = json.load(f)

@@ -1,6 +1,7 @@
 # Speed.
-#   make bench  build the benchmark programs, run them (compute and the
-#               block routine with Google Benchmark, real Pd in batch mode,
+#   make bench  build the benchmark programs, run them (compute with Google
+#               Benchmark, the block routine in interleaved rounds, real Pd
+#               in batch mode,
 #               the Windows build's compute under wine) and print one table
 #               of ratios with the figures they came from. Not in make
 #               check: speed is measured here, never asserted there.
@@ -28,7 +29,7 @@ bench: deps
 	@echo "bench: compute" >&2
 	@$(BENCH_PIN) $(BENCH_LINUX_DIR)/bin/compute_bench $(BENCH_FLAGS) >$(BENCH_OUT)/compute.json
 	@echo "bench: block routine" >&2
-	@$(BENCH_PIN) $(BENCH_LINUX_DIR)/bin/layer_bench $(BENCH_FLAGS) >$(BENCH_OUT)/layer.json
+	@$(BENCH_PIN) $(BENCH_LINUX_DIR)/bin/layer_timer >$(BENCH_OUT)/layer.json
 	@echo "bench: Pd" >&2
 	@python3 bench/pd_bench.py $(BENCH_PD) $(BENCH_LINUX_DIR)/bin >$(BENCH_OUT)/pd.json
 	@echo "bench: Windows build under wine" >&2

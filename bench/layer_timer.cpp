@@ -1,0 +1,125 @@
+// The block routine of the built tirovane~ plug-in, loaded into the
+// stand-in host and called as Pd calls it, 64 samples at 44100 Hz:
+// steady blocks, fading blocks and bypassed ones (2 inputs, 1 output:
+// silence), each with separate vectors and with the outlet on the reset
+// inlet's vector, as Pd lays out an object whose reset inlet is
+// unconnected. The kinds take turns in every round, so that a change of
+// the machine's pace between rounds moves all of them alike; the ratios
+// are taken within each round, then their median. Each block's own cost
+// is also given net of the call: the same loop around a routine that
+// returns at once. One JSON object.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pd/vanto.h"
+#include "tests/host/host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A block routine that does nothing: the cost of the call and the loop.
+__attribute__((noinline)) t_int *nothing(t_int *w) {
+    asm volatile("" ::: "memory");
+    return w + 3;
+}
+
+// One object in a chain of its own, its inputs 441 Hz and 0.
+class Object {
+  public:
+    Object(bool shared) {
+        ob_ = host::create("tirovane~");
+        x_ = reinterpret_cast<t_vanto *>(ob_);
+        host::dsp_begin();
+        host::Signals *sig = host::dsp_object(ob_, 64, 44100);
+        for (int j = 0; j < 64; j++) {
+            sig->in(0)[j] = 441.0f;
+            sig->in(1)[j] = 0.0f;
+        }
+        if (shared)
+            x_->out_vecs[0] = x_->in_vecs[1];
+        const host::Routine &r = host::chain().at(0);
+        w_.push_back(reinterpret_cast<t_int>(r.fn));
+        w_.insert(w_.end(), r.args.begin(), r.args.end());
+    }
+    ~Object() {
+        host::dsp_begin();
+        host::destroy(ob_);
+    }
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+    t_vanto *x() { return x_; }
+    t_int *w() { return w_.data(); }
+
+  private:
+    t_object *ob_ = nullptr;
+    t_vanto *x_ = nullptr;
+    std::vector<t_int> w_;
+};
+
+enum Kind { steady, fading_out, fading_in, bypassed, call, kinds };
+const char *const names[kinds] = {"steady", "fading_out", "fading_in", "bypassed", "call"};
+
+// Nanoseconds per block over count blocks, fade_left set before each as
+// the kind needs (mid-fade for the fading ones).
+double time_blocks(t_perfroutine fn, t_int *w, t_vanto *x, int left, int count) {
+    const auto start = Clock::now();
+    for (int b = 0; b < count; b++) {
+        x->fade_left = left;
+        fn(w);
+        asm volatile("" ::: "memory");
+    }
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int rounds = argc > 1 ? std::stoi(argv[1]) : 201;
+    const int count = 4000; // blocks per kind and round, about 0.2 ms
+    if (!host::load(TIROVANE_PLUGIN, "tirovane_tilde_setup")) {
+        std::fprintf(stderr, "cannot load %s\n", TIROVANE_PLUGIN);
+        return 1;
+    }
+    std::printf("{");
+    for (bool shared : {false, true}) {
+        Object o(shared);
+        t_vanto *x = o.x();
+        const int half = x->fade_blocks / 2;
+        const auto fn = reinterpret_cast<t_perfroutine>(o.w()[0]);
+        std::vector<double> ns[kinds], net_ratio[kinds], raw_ratio[kinds];
+        for (int r = -5; r < rounds; r++) { // five rounds of warming up
+            double t[kinds];
+            for (int k = 0; k < kinds; k++) {
+                const int kind = (k + r + 5) % kinds; // a different order each round
+                x->active = kind == steady || kind == fading_in || kind == call;
+                const int left = kind == fading_out || kind == fading_in ? half : 0;
+                t[kind] = time_blocks(kind == call ? nothing : fn, o.w(), x, left, count);
+            }
+            if (r < 0)
+                continue;
+            for (int k = 0; k < kinds; k++) {
+                ns[k].push_back(t[k]);
+                raw_ratio[k].push_back(t[k] / t[steady]);
+                net_ratio[k].push_back((t[k] - t[call]) / (t[steady] - t[call]));
+            }
+        }
+        const std::string tag = shared ? "_shared" : "";
+        for (int k = 0; k < kinds; k++) {
+            std::printf(
+                "%s\"%s%s\": {\"ns\": %.3f, \"per_steady\": %.4f, \"net_per_steady\": %.4f}",
+                shared || k ? ", " : "", names[k], tag.c_str(), median(ns[k]), median(raw_ratio[k]),
+                median(net_ratio[k]));
+        }
+    }
+    std::printf(", \"rounds\": %d, \"blocks\": %d}\n", rounds, count);
+    return 0;
+}

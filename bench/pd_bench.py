@@ -53,7 +53,7 @@ def child_cpu():
 
 def main():
     pd, plugins = sys.argv[1], os.path.abspath(sys.argv[2])
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 9
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 25
     tmp = tempfile.mkdtemp(prefix="tirovane-bench-")
     try:
         patches = {

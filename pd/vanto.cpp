@@ -90,6 +90,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         x->fade_blocks = static_cast<int>(static_cast<float>(rate) * 0.0015625f);
     }
     x->fade_left = 0;
+    x->fade_step.blocks = 0;
     x->in_vecs = nullptr;
     x->out_vecs = nullptr;
     x->scratch = nullptr;
@@ -276,14 +277,30 @@ static bool vanto_whole(const t_vanto *x, int n) {
             if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
                 return false;
         for (int k = 0; k < i; k++)
-            if (x->out_vecs[i] != x->out_vecs[k] && vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
+            if (x->out_vecs[i] != x->out_vecs[k] &&
+                vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
                 return false;
     }
     return true;
 }
 
-// Samples [j, end) of one channel with the weights fv, fv - 4 step, ...:
-// per sample g = 1 - f, then the products and the sum of the fade loop.
+// Output samples k to k + 3 of one channel with the weights f: per
+// sample g = 1 - f, then the products and the sum of the fade loop.
+template <bool active, bool equal>
+static inline __attribute__((always_inline)) void vanto_four(float *out, const float *wet,
+                                                             const float *in, int k, __m128 f) {
+    const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f), v = _mm_loadu_ps(wet + k);
+    __m128 r;
+    if (active)
+        r = equal ? _mm_add_ps(_mm_mul_ps(v, g), _mm_mul_ps(_mm_loadu_ps(in + k), f))
+                  : _mm_mul_ps(v, g);
+    else
+        r = equal ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + k), g), _mm_mul_ps(v, f))
+                  : _mm_mul_ps(v, f);
+    _mm_storeu_ps(out + k, r);
+}
+
+// Samples [j, end) of one channel with the weights fv, fv - 4 step, ....
 // Returns the weights of the four samples from end. Four weight vectors
 // run 16 steps apart each, so that no chain of one subtraction per four
 // samples sets the pace; all stay exact, each being a weight of the
@@ -291,19 +308,7 @@ static bool vanto_whole(const t_vanto *x, int n) {
 template <bool active, bool equal>
 static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, int end, __m128 fv,
                         __m128 step4) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    auto four = [&](int k, __m128 f) {
-        const __m128 gv = _mm_sub_ps(one, f);
-        const __m128 wv = _mm_loadu_ps(wet + k);
-        __m128 v;
-        if (active)
-            v = equal ? _mm_add_ps(_mm_mul_ps(wv, gv), _mm_mul_ps(_mm_loadu_ps(in + k), f))
-                      : _mm_mul_ps(wv, gv);
-        else
-            v = equal ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + k), gv), _mm_mul_ps(wv, f))
-                      : _mm_mul_ps(wv, f);
-        _mm_storeu_ps(out + k, v);
-    };
+    auto four = [&](int k, __m128 f) { vanto_four<active, equal>(out, wet, in, k, f); };
     const __m128 step8 = _mm_add_ps(step4, step4), step16 = _mm_add_ps(step8, step8);
     __m128 f0 = fv, f1 = _mm_sub_ps(fv, step4), f2 = _mm_sub_ps(fv, step8);
     __m128 f3 = _mm_sub_ps(f1, step8);
@@ -329,20 +334,145 @@ static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, in
     return f3;
 }
 
+// Whether the weights of count samples from f on, and the one after them,
+// are f, f - step, f - 2 step, ... exactly; then *step is that step.
+// Where a weight w and w - s lie in one binade [2^e, 2^(e+1)) (ulp u), the
+// rounded w - s is w less one constant multiple of u in any rounding mode,
+// but for a tie (s an odd multiple of u / 2 under round-to-nearest-even,
+// which goes by the parity of w). That holds from f on while w - s stays
+// at or above 2^e, found here in whole units of u.
+static bool vanto_progresses(float f, float s, int count, float *step) {
+    const std::uint32_t fb = vanto_bits(f), sb = vanto_bits(s);
+    const int ea = static_cast<int>(fb >> 23), es = static_cast<int>(sb >> 23);
+    // Both positive normals (then so is every w - s >= 2^e), s < f / 2^23.
+    const int shift = ea - es;
+    if (ea < 1 || ea > 254 || es < 1 || es > 254 || shift < 1)
+        return false;
+    // c = ceil(s / u), s / u being the 24-bit mantissa of s over 2^shift.
+    const std::uint32_t ms = (sb & 0x7FFFFFu) | 0x800000u;
+    std::uint32_t c = 1; // s / u < 1/2
+    if (shift < 25) {
+        const std::uint32_t low = ms & ((1u << shift) - 1u);
+        if (low == 1u << (shift - 1))
+            return false; // a tie
+        c = (ms >> shift) + (low != 0);
+    }
+    // For w = f - k step: w - s >= 2^e, in units of u with k step whole,
+    // is k step <= (mantissa of f) - c; k runs to count - 1.
+    const std::uint32_t mf = fb & 0x7FFFFFu;
+    if (mf < c)
+        return false;
+    const float next = f - s;
+    const std::uint32_t per = fb - vanto_bits(next); // k = 0 fits: next is in the binade
+    if (static_cast<std::uint64_t>(count - 1) * per > mf - c)
+        return false;
+    *step = f - next; // exact: within a factor of 2
+    return true;
+}
+
+// A whole block whose first four weights are head and whose weights from
+// sample 4 on are from, from - by, ..., channel after channel, in fours:
+// four chains of weights sixteen samples apart, each the one before less
+// 16 by, exactly.
+template <bool active, bool equal>
+static void vanto_fast(float *const *out, float *const *wet, float *const *in, int channels, int n,
+                       __m128 head, float from, float by) {
+    const __m128 by4 = _mm_set1_ps(4.0f * by), by8 = _mm_add_ps(by4, by4);
+    const __m128 by16 = _mm_add_ps(by8, by8);
+    // k by for k <= 3 is exact: 3 by is within the binade.
+    const __m128 rest = _mm_set_ps(from - 3.0f * by, from - 2.0f * by, from - by, from);
+    for (int i = 0; i < channels; i++) {
+        float *o = out[i];
+        const float *p = wet[i];
+        const float *dry = equal ? in[i] : nullptr;
+        vanto_four<active, equal>(o, p, dry, 0, head);
+        __m128 f0 = rest, f1 = _mm_sub_ps(rest, by4), f2 = _mm_sub_ps(rest, by8);
+        __m128 f3 = _mm_sub_ps(f1, by8);
+        int k = 4;
+        for (; k + 16 <= n; k += 16) {
+            vanto_four<active, equal>(o, p, dry, k, f0);
+            vanto_four<active, equal>(o, p, dry, k + 4, f1);
+            vanto_four<active, equal>(o, p, dry, k + 8, f2);
+            vanto_four<active, equal>(o, p, dry, k + 12, f3);
+            f0 = _mm_sub_ps(f0, by16);
+            f1 = _mm_sub_ps(f1, by16);
+            f2 = _mm_sub_ps(f2, by16);
+            f3 = _mm_sub_ps(f3, by16);
+        }
+        if (k < n)
+            vanto_four<active, equal>(o, p, dry, k, f0);
+        if (k + 4 < n)
+            vanto_four<active, equal>(o, p, dry, k + 4, f1);
+        if (k + 8 < n)
+            vanto_four<active, equal>(o, p, dry, k + 8, f2);
+    }
+}
+
+// Tells one rounding mode from the others: 1 + 3/4 ulp rounds up to
+// nearest and upward, -1 - 3/4 ulp away from 0 to nearest and downward.
+static unsigned int vanto_rounding() {
+    __m128 a = _mm_set_ps(0.0f, 0.0f, -1.0f, 1.0f),
+           b = _mm_set_ps(0.0f, 0.0f, -0x1.8p-24f, 0x1.8p-24f);
+    asm("" : "+x"(a), "+x"(b)); // at run time, under the current mode
+    const __m128i r = _mm_castps_si128(_mm_add_ps(a, b));
+    return static_cast<unsigned int>(_mm_cvtsi128_si32(r) & 1) |
+           static_cast<unsigned int>(_mm_cvtsi128_si32(_mm_srli_si128(r, 4)) & 1) << 1;
+}
+
 // f is the share of the state being left, g = 1 - f that of the state
 // being entered; with unequal counts the switched-off state is silence.
 // Per sample: g = 1 - f, out = wet * g + in * f (or the mirror), f -= s.
 static void vanto_fade(t_vanto *x, int n, int left) {
-    const float d = 1.0f / static_cast<float>(x->fade_blocks);
+    const unsigned int rounding = vanto_rounding();
+    if (x->fade_step.blocks != x->fade_blocks || x->fade_step.n != n ||
+        x->fade_step.rounding != rounding) {
+        x->fade_step.d = 1.0f / static_cast<float>(x->fade_blocks);
+        x->fade_step.s = x->fade_step.d / static_cast<float>(n);
+        x->fade_step.blocks = x->fade_blocks;
+        x->fade_step.n = n;
+        x->fade_step.rounding = rounding;
+    }
+    const float d = x->fade_step.d;
     float f = static_cast<float>(left) * d;
-    const float s = d / static_cast<float>(n);
+    const float s = x->fade_step.s;
     x->fade_left = left - 1;
     x->processor->compute(n, x->in_vecs, x->scratch);
+    // Whether the block's weights are a progression from f, or else from
+    // the fifth after four one after the other: so in all blocks of a fade
+    // but those that cross a power of 2.
+    float first[5] = {f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float by = 0.0f, from = 0.0f;
+    bool fast = false;
+    if (n >= 8 && n % 4 == 0) {
+        if (vanto_progresses(f, s, n, &by)) {
+            for (int k = 1; k <= 4; k++)
+                first[k] = f - static_cast<float>(k) * by; // exact, as below
+            fast = true;
+        } else {
+            for (int k = 0; k < 4; k++)
+                first[k + 1] = first[k] - s;
+            fast = vanto_progresses(first[4], s, n - 4, &by);
+        }
+        from = first[4];
+    }
     float **in = x->in_vecs, **out = x->out_vecs, **wet = x->scratch;
     const bool equal = x->num_inputs == x->num_outputs;
     const int channels = equal ? x->num_inputs : x->num_outputs;
     const bool active = x->active != 0;
-    if (!vanto_whole(x, n)) {
+    const bool whole = vanto_whole(x, n);
+    if (fast && whole) {
+        const __m128 head = _mm_set_ps(first[3], first[2], first[1], first[0]);
+        if (active && equal)
+            vanto_fast<true, true>(out, wet, in, channels, n, head, from, by);
+        else if (active)
+            vanto_fast<true, false>(out, wet, in, channels, n, head, from, by);
+        else if (equal)
+            vanto_fast<false, true>(out, wet, in, channels, n, head, from, by);
+        else
+            vanto_fast<false, false>(out, wet, in, channels, n, head, from, by);
+        return;
+    }
+    if (!whole) {
         for (int j = 0; j < n; j++) {
             const float g = 1.0f - f;
             for (int i = 0; i < channels; i++) {
@@ -438,13 +568,9 @@ static void vanto_fade(t_vanto *x, int n, int left) {
     }
 }
 
-t_int *vanto_perform(t_int *w) {
-    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
-    const int n = static_cast<int>(w[2]);
-    if (!x->processor || !x->scratch)
-        return w + 3;
-    fpmode_block();
-    const int left = x->fade_left;
+// Blocks that run the processor, out of the block routine: a bypassed
+// block then needs none of their registers saved.
+static __attribute__((noinline)) void vanto_busy(t_vanto *x, int n, int left) {
     if (left > 0 && x->fade_blocks <= 0) {
         // A chain with blocks longer than a fade switches at once.
         x->fade_left = 0;
@@ -456,6 +582,22 @@ t_int *vanto_perform(t_int *w) {
     } else {
         vanto_steady(x, n);
     }
+}
+
+t_int *vanto_perform(t_int *w) {
+    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+    const int n = static_cast<int>(w[2]);
+    if (!x->processor || !x->scratch)
+        return w + 3;
+    fpmode_block();
+    const int left = x->fade_left;
+    if (left > 0 || x->active || x->num_inputs == x->num_outputs) {
+        vanto_busy(x, n, left);
+        return w + 3;
+    }
+    // Switched off, unequal counts: silence.
+    for (int i = 0; i < x->num_outputs; i++)
+        std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
     return w + 3;
 }
 

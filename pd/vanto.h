@@ -25,6 +25,14 @@ struct t_vanto {
     float **out_vecs;
     float **scratch;
     t_outlet *ctl_outlet;
+    // The divisions of a fading block, d = 1 / fade_blocks and s = d / n,
+    // cost more than the rest of its set-up: kept with the fade_blocks, n
+    // and rounding mode they were found for (blocks 0: none yet).
+    struct {
+        int blocks, n;
+        unsigned int rounding;
+        float d, s;
+    } fade_step;
 };
 
 // Supplied by the plug-in: the class name and a new processor, or null

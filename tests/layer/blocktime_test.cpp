@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "processor/tirovane.h"
 #include "tests/layer/plugins.h"
@@ -158,6 +159,24 @@ TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
 // vtest~: out = in * 0.5 + 0 on each channel.
 float wet(float in) { return in * 0.5f + 0.0f; }
 
+// vtest~ fading with the share f of the state left: toward processing
+// (active) from the dry input, or back.
+float faded(bool active, float d, float f) {
+    const float g = 1.0f - f;
+    return active ? wet(d) * g + d * f : d * g + wet(d) * f;
+}
+
+// Both inputs of vtest~ filled from a(j, i); their samples, kept.
+template <class A> std::vector<std::vector<float>> feed(Rig &r, int n, A a) {
+    std::vector<std::vector<float>> dry(2);
+    for (int i = 0; i < 2; i++) {
+        for (int j = 0; j < n; j++)
+            r.sig->in(i)[j] = a(j, i);
+        dry[static_cast<std::size_t>(i)].assign(r.sig->in(i), r.sig->in(i) + n);
+    }
+    return dry;
+}
+
 TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
     load_all();
     for (int n : {1, 2, 3, 4, 5, 17, 63, 64, 65, 255, 256, 257, 1000, 4096}) {
@@ -171,19 +190,14 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                 const int blocks = v.x->fade_blocks;
                 for (int left = blocks; left >= 1; left -= left > 3 ? blocks / 3 + 1 : 1) {
                     v.x->fade_left = left;
-                    std::vector<float> dry[2];
-                    for (int i = 0; i < 2; i++) {
-                        for (int j = 0; j < n; j++)
-                            v.sig->in(i)[j] = 1.0f + static_cast<float>((j * 7 + i) % 13) * 0.37f;
-                        dry[i].assign(v.sig->in(i), v.sig->in(i) + n);
-                    }
+                    const auto dry = feed(v, n, [](int j, int i) {
+                        return 1.0f + static_cast<float>((j * 7 + i) % 13) * 0.37f;
+                    });
                     host::tick();
                     Weights w(blocks, left, n);
                     for (int j = 0; j < n; j++) {
-                        const float g = 1.0f - w.f;
                         for (int i = 0; i < 2; i++) {
-                            const float d = dry[i][static_cast<std::size_t>(j)];
-                            const float want = active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
+                            const float want = faded(active, dry[i][j], w.f);
                             ASSERT_EQ(bits(v.sig->out(i)[j]), bits(want))
                                 << "left " << left << " sample " << j;
                         }
@@ -235,9 +249,9 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
                            251, 257, 265, 502, 513, 514, 1000, 1913, 4097, 65536}) {
             SCOPED_TRACE("n " + std::to_string(n) + ", fade of " + std::to_string(blocks));
             v.x->fade_blocks = blocks;
-            for (int i = 0; i < 2; i++)
-                for (int j = 0; j < n; j++)
-                    v.sig->in(i)[j] = 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
+            const auto dry = feed(v, n, [](int j, int i) {
+                return 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
+            });
             const int stride = blocks > 300 ? blocks / 97 : 1;
             for (int left = blocks; left >= 1; left -= left <= 8 ? 1 : stride) {
                 v.x->active = left % 2;
@@ -245,17 +259,85 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
                 host::tick();
                 Weights w(blocks, left, n);
                 for (int j = 0; j < n; j++) {
-                    const float g = 1.0f - w.f;
-                    for (int i = 0; i < 2; i++) {
-                        const float d = 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
-                        const float want =
-                            v.x->active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
-                        ASSERT_EQ(bits(v.sig->out(i)[j]), bits(want))
+                    for (int i = 0; i < 2; i++)
+                        ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(v.x->active, dry[i][j], w.f)))
                             << "left " << left << " sample " << j;
-                    }
                     w.f = w.f - w.s;
                 }
             }
+        }
+    }
+}
+
+// Every rounding mode, changed from block to block, and chains rebuilt
+// with other block sizes during the fade: each block has the weights that
+// the sample-by-sample arithmetic gives under its own mode and size, so
+// nothing found under another mode or size is used again.
+TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
+    load_all();
+    const unsigned int saved = _mm_getcsr();
+    const unsigned int modes[] = {0x0000, 0x2000, 0x4000, 0x6000};
+    const int sizes[] = {64, 96, 66, 8};
+    Busy v("vtest~", 64, false);
+    int block = 0;
+    for (int blocks : {3, 5, 7, 33, 68, 96, 157, 251, 257, 502, 513, 514, 1913}) {
+        const int stride = blocks > 600 ? blocks / 97 : 1;
+        for (int left = blocks; left >= 1; left -= left <= 8 ? 1 : stride, block++) {
+            // Seven blocks with a new mode each and the same size, then
+            // seven with a new size each and the same mode.
+            const bool sizing = (block / 7) % 2 != 0;
+            const int n = sizing ? sizes[block % 4] : 64;
+            const unsigned int mode = sizing ? 0x2000u : modes[block % 4];
+            SCOPED_TRACE("fade of " + std::to_string(blocks) + ", left " + std::to_string(left) +
+                         ", n " + std::to_string(n) + ", rounding " + std::to_string(mode >> 13));
+            if (v.sig->n != n)
+                v.rebuild(n, 44100);
+            v.x->fade_blocks = blocks;
+            v.x->active = block % 2;
+            v.x->fade_left = left;
+            const auto dry = feed(v, n, [](int j, int i) {
+                return 1.0f + static_cast<float>((j * 3 + i) % 7) * 0.3f;
+            });
+            std::vector<std::uint32_t> want;
+            _mm_setcsr((saved & ~0x6000u) | mode);
+            host::tick();
+            Weights w(blocks, left, n);
+            for (int j = 0; j < n; j++) {
+                for (int i = 0; i < 2; i++)
+                    want.push_back(bits(faded(v.x->active, dry[i][j], w.f)));
+                w.f = w.f - w.s;
+            }
+            _mm_setcsr(saved);
+            for (int j = 0; j < n; j++)
+                for (int i = 0; i < 2; i++)
+                    ASSERT_EQ(bits(v.sig->out(i)[j]), want[static_cast<std::size_t>(j * 2 + i)])
+                        << "sample " << j << ", channel " << i;
+        }
+    }
+}
+
+// A fade so long that 1 / fade_blocks is 3 * 2^-25 exactly: with 8
+// samples a block, s = 3 * 2^-28 is 1.5 ulps of the weights in [2^-4,
+// 2^-3), so each subtraction is a tie, settled by the parity of the
+// weight: the blocks must still have the sample-by-sample weights.
+TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
+    load_all();
+    Busy v("vtest~", 8, false);
+    const int blocks = 11184811;
+    ASSERT_EQ(1.0f / static_cast<float>(blocks), 0x3p-25f);
+    for (int left : {1000000, 1000001, 1000002, 1000003, 1398100}) {
+        SCOPED_TRACE("left " + std::to_string(left));
+        v.x->fade_blocks = blocks;
+        v.x->fade_left = left;
+        v.x->active = 1;
+        const auto dry = feed(v, 8, [](int j, int i) { return 1.0f + static_cast<float>(j + i); });
+        host::tick();
+        Weights w(blocks, left, 8);
+        for (int j = 0; j < 8; j++) {
+            for (int i = 0; i < 2; i++)
+                ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(true, dry[i][j], w.f)))
+                    << "sample " << j;
+            w.f = w.f - w.s;
         }
     }
 }

@@ -1,13 +1,11 @@
 // The block routine of the built tirovane~ plug-in, loaded into the
 // stand-in host and called as Pd calls it, 64 samples at 44100 Hz:
-// steady blocks, fading blocks and bypassed ones (2 inputs, 1 output:
-// silence), each with separate vectors and with the outlet on the reset
-// inlet's vector, as Pd lays out an object whose reset inlet is
-// unconnected. The kinds take turns in every round, so that a change of
-// the machine's pace between rounds moves all of them alike; the ratios
-// are taken within each round, then their median. Each block's own cost
-// is also given net of the call: the same loop around a routine that
-// returns at once. One JSON object.
+// steady blocks, fading blocks (all blocks of whole fades, in turn) and
+// bypassed ones (2 inputs, 1 output: silence), each with separate vectors and with the outlet on
+// the reset inlet's vector, as Pd lays out an object whose reset inlet is unconnected. The kinds
+// take turns in every round, so that a change of the machine's pace between rounds moves all of
+// them alike; the ratios are taken within each round, then their median. Each block's own cost is
+// also given net of the call: the same loop around a routine that returns at once. One JSON object.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,17 +58,21 @@ class Object {
     std::vector<t_int> w_;
 };
 
-enum Kind { steady, fading_out, fading_in, bypassed, call, kinds };
-const char *const names[kinds] = {"steady", "fading_out", "fading_in", "bypassed", "call"};
+enum Kind { steady, fading_out, fading_in, mid_fade_out, mid_fade_in, bypassed, call, kinds };
+const char *const names[kinds] = {"steady",      "fading_out", "fading_in", "mid_fade_out",
+                                  "mid_fade_in", "bypassed",   "call"};
 
-// Nanoseconds per block over count blocks, fade_left set before each as
-// the kind needs (mid-fade for the fading ones).
-double time_blocks(t_perfroutine fn, t_int *w, t_vanto *x, int left, int count) {
+// Nanoseconds per block over count blocks, fade_left set before each:
+// from first down to last, then from first again (a whole fade from
+// fade_blocks to 1; 0 for the other kinds).
+double time_blocks(t_perfroutine fn, t_int *w, t_vanto *x, int first, int last, int count) {
+    int left = first;
     const auto start = Clock::now();
     for (int b = 0; b < count; b++) {
         x->fade_left = left;
         fn(w);
         asm volatile("" ::: "memory");
+        left = left > last ? left - 1 : first;
     }
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
 }
@@ -89,27 +91,44 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot load %s\n", TIROVANE_PLUGIN);
         return 1;
     }
+    // Where the object and its vectors lie changes these times by up to a
+    // tenth (cache sets, false dependencies between loads and stores 4 KiB
+    // apart), so each kind is timed at several places in the heap, moved
+    // by allocations made before the object, and the rounds of all pooled.
+    const std::size_t pads[] = {0, 208, 464, 720, 1040, 1552, 2320, 3088};
+    const int per_place = rounds / static_cast<int>(sizeof pads / sizeof pads[0]) + 1;
     std::printf("{");
     for (bool shared : {false, true}) {
-        Object o(shared);
-        t_vanto *x = o.x();
-        const int half = x->fade_blocks / 2;
-        const auto fn = reinterpret_cast<t_perfroutine>(o.w()[0]);
         std::vector<double> ns[kinds], net_ratio[kinds], raw_ratio[kinds];
-        for (int r = -5; r < rounds; r++) { // five rounds of warming up
-            double t[kinds];
-            for (int k = 0; k < kinds; k++) {
-                const int kind = (k + r + 5) % kinds; // a different order each round
-                x->active = kind == steady || kind == fading_in || kind == call;
-                const int left = kind == fading_out || kind == fading_in ? half : 0;
-                t[kind] = time_blocks(kind == call ? nothing : fn, o.w(), x, left, count);
-            }
-            if (r < 0)
-                continue;
-            for (int k = 0; k < kinds; k++) {
-                ns[k].push_back(t[k]);
-                raw_ratio[k].push_back(t[k] / t[steady]);
-                net_ratio[k].push_back((t[k] - t[call]) / (t[steady] - t[call]));
+        for (std::size_t pad : pads) {
+            std::vector<char> before(pad + 1, 1);
+            Object o(shared);
+            t_vanto *x = o.x();
+            const auto fn = reinterpret_cast<t_perfroutine>(o.w()[0]);
+            for (int r = -2; r < per_place; r++) { // two rounds of warming up
+                double t[kinds];
+                for (int k = 0; k < kinds; k++) {
+                    const int kind = (k + r + 2) % kinds; // a different order each round
+                    x->active =
+                        kind == steady || kind == fading_in || kind == mid_fade_in || kind == call;
+                    // A whole fade, block after block, or the block in its middle.
+                    int first = 0, last = 0;
+                    if (kind == fading_out || kind == fading_in) {
+                        first = x->fade_blocks;
+                        last = 1;
+                    } else if (kind == mid_fade_out || kind == mid_fade_in) {
+                        first = last = x->fade_blocks / 2;
+                    }
+                    t[kind] =
+                        time_blocks(kind == call ? nothing : fn, o.w(), x, first, last, count);
+                }
+                if (r < 0)
+                    continue;
+                for (int k = 0; k < kinds; k++) {
+                    ns[k].push_back(t[k]);
+                    raw_ratio[k].push_back(t[k] / t[steady]);
+                    net_ratio[k].push_back((t[k] - t[call]) / (t[steady] - t[call]));
+                }
             }
         }
         const std::string tag = shared ? "_shared" : "";
@@ -120,6 +139,8 @@ int main(int argc, char **argv) {
                 median(net_ratio[k]));
         }
     }
-    std::printf(", \"rounds\": %d, \"blocks\": %d}\n", rounds, count);
+    std::printf(", \"rounds\": %d, \"places\": %d, \"blocks\": %d}\n",
+                per_place * static_cast<int>(sizeof pads / sizeof pads[0]),
+                static_cast<int>(sizeof pads / sizeof pads[0]), count);
     return 0;
 }

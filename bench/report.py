@@ -57,11 +57,16 @@ def main():
         steady = lay["steady" + shared]["ns"]
         call = lay["call" + shared]["ns"]
         label = "outlet shares the reset inlet's vector" if shared else "separate vectors"
-        for kind, target in (("fading_out", 1.25), ("fading_in", 1.25), ("bypassed", 0.1)):
+        kinds = (("fading_out", "fading out, all blocks of a fade", 1.25),
+                 ("fading_in", "fading in, all blocks of a fade", 1.25),
+                 ("mid_fade_out", "fading out, the block mid-fade", 1.25),
+                 ("mid_fade_in", "fading in, the block mid-fade", 1.25),
+                 ("bypassed", "bypassed (2 in, 1 out)", 0.1))
+        for kind, what, target in kinds:
             k = lay[kind + shared]
-            what = kind.replace("_", " ") if kind != "bypassed" else "bypassed (2 in, 1 out)"
             row("layer, %s: %s / steady block" % (label, what),
-                "%.1f / %.1f ns, median of %d rounds" % (k["ns"], steady, lay["rounds"]),
+                "%.1f / %.1f ns, median of %d rounds at %d places" % (
+                    k["ns"], steady, lay["rounds"], lay["places"]),
                 k["per_steady"], target)
             row("  the same, net of the call (%.1f ns)" % call,
                 "%.1f / %.1f ns" % (k["ns"] - call, steady - call), k["net_per_steady"], target)

@@ -568,20 +568,25 @@ static void vanto_fade(t_vanto *x, int n, int left) {
     }
 }
 
-// Blocks that run the processor, out of the block routine: a bypassed
-// block then needs none of their registers saved.
-static __attribute__((noinline)) void vanto_busy(t_vanto *x, int n, int left) {
-    if (left > 0 && x->fade_blocks <= 0) {
+// The kinds of block, each out of the block routine (a bypassed block
+// then saves no registers for the others) and called last, so that the
+// call is a jump. Each returns w + 3.
+static __attribute__((noinline)) t_int *vanto_running(t_vanto *x, int n, t_int *w) {
+    vanto_steady(x, n);
+    return w + 3;
+}
+
+static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left, t_int *w) {
+    if (x->fade_blocks <= 0) {
         // A chain with blocks longer than a fade switches at once.
         x->fade_left = 0;
         vanto_steady(x, n);
-    } else if (left > 0) {
+    } else {
         // A rebuilt chain can shorten the fade below what is left of it:
         // resume at full weight rather than beyond it.
         vanto_fade(x, n, left < x->fade_blocks ? left : x->fade_blocks);
-    } else {
-        vanto_steady(x, n);
     }
+    return w + 3;
 }
 
 t_int *vanto_perform(t_int *w) {
@@ -591,10 +596,10 @@ t_int *vanto_perform(t_int *w) {
         return w + 3;
     fpmode_block();
     const int left = x->fade_left;
-    if (left > 0 || x->active || x->num_inputs == x->num_outputs) {
-        vanto_busy(x, n, left);
-        return w + 3;
-    }
+    if (left > 0)
+        return vanto_fading(x, n, left, w);
+    if (x->active || x->num_inputs == x->num_outputs)
+        return vanto_running(x, n, w);
     // Switched off, unequal counts: silence.
     for (int i = 0; i < x->num_outputs; i++)
         std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));

@@ -3,9 +3,11 @@
 a patch of 200 [tirovane~] fed by one [sig~ 441] against the same patch of
 200 [phasor~ 441], and against [fexpr~] computing the held-frequency
 recurrence, the idiom a user without the plug-in would build. The empty
-patch (the [sig~] alone) is subtracted; rounds are interleaved and the
-medians of each process's CPU time taken (CPU time rather than wall time:
-other work on the machine moves it less). Prints one JSON object.
+patch (the [sig~] alone) is subtracted; rounds are interleaved, and the
+ratio is the median of the ratios within each round, so that a change of
+the machine's pace between rounds moves both sides alike (CPU time of
+each process rather than wall time: other work on the machine moves it
+less). Prints one JSON object.
 
 usage: pd_bench.py <pd program> <plug-in directory> [rounds]
 """
@@ -19,7 +21,7 @@ import sys
 import tempfile
 
 OBJECTS = 200
-SECONDS = 20
+SECONDS = 60
 # [fexpr~] is some hundred times slower: fewer objects, less time, and
 # the cost taken per object and second.
 FEXPR_OBJECTS = 4
@@ -84,6 +86,8 @@ def main():
         med = {name: statistics.median(v) for name, v in times.items()}
         phasor = med["phasor"] - med["empty"]
         tiro = med["tirovane"] - med["empty"]
+        per_round = statistics.median(
+            (t - e) / (p - e) for t, p, e in zip(times["tirovane"], times["phasor"], times["empty"]))
         # Per object and logical second.
         fexpr = (med["fexpr"] - med["fexpr_empty"]) / (FEXPR_OBJECTS * FEXPR_SECONDS)
         phasor_each = phasor / (OBJECTS * SECONDS)
@@ -95,7 +99,7 @@ def main():
             "median_s": med,
             "phasor_s": phasor,
             "tirovane_s": tiro,
-            "tirovane_per_phasor": tiro / phasor,
+            "tirovane_per_phasor": per_round,
             "fexpr_per_object_second_s": fexpr,
             "phasor_per_object_second_s": phasor_each,
             "tirovane_per_object_second_s": tiro_each,

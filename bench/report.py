@@ -74,8 +74,8 @@ def main():
     with open(os.path.join(d, "pd.json")) as f:
         pd = json.load(f)
     row("Pd -batch: %d tirovane~ / %d phasor~, %d s" % (pd["objects"], pd["objects"], pd["seconds"]),
-        "%.3f / %.3f s CPU, empty subtracted, median of %d" % (pd["tirovane_s"], pd["phasor_s"],
-                                                              pd["rounds"]),
+        "%.3f / %.3f s CPU, empty subtracted; median of %d per-round ratios" % (
+            pd["tirovane_s"], pd["phasor_s"], pd["rounds"]),
         pd["tirovane_per_phasor"], 0.9)
     row("Pd -batch: tirovane~ / the fexpr~ idiom, per object",
         "%.3g / %.3g s per object-second" % (pd["tirovane_per_object_second_s"],

@@ -10,12 +10,15 @@ BENCH_LINUX_DIR ?= build/linux
 BENCH_WINDOWS_DIR ?= build/windows-i686
 BENCH_OUT ?= $(BENCH_LINUX_DIR)/bench
 BENCH_PD ?= pd
-# Repetitions of each Google Benchmark; the table takes their medians.
-BENCH_REPS ?= 5
+# Repetitions of each Google Benchmark, in random order among the others
+# so that a change of the machine's pace moves all alike; the table takes
+# their medians.
+BENCH_REPS ?= 21
 # The benchmarks on one core, where taskset exists.
 BENCH_PIN := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(($$(nproc) - 1)))
 BENCH_FLAGS := --benchmark_format=json --benchmark_repetitions=$(BENCH_REPS) \
-    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.05
 
 .PHONY: bench
 

@@ -260,12 +260,6 @@ static std::uint32_t vanto_bits(float v) {
     return u;
 }
 
-static float vanto_from_bits(std::uint32_t u) {
-    float v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 // Whether each output vector is either the same vector as an input or
 // another output or apart from all of them (as Pd's signal vectors are):
 // then mixing channel after channel reads and writes what the sample-by-
@@ -284,23 +278,8 @@ static bool vanto_whole(const t_vanto *x, int n) {
     return true;
 }
 
-// Output samples k to k + 3 of one channel with the weights f: per
-// sample g = 1 - f, then the products and the sum of the fade loop.
-template <bool active, bool equal>
-static inline __attribute__((always_inline)) void vanto_four(float *out, const float *wet,
-                                                             const float *in, int k, __m128 f) {
-    const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f), v = _mm_loadu_ps(wet + k);
-    __m128 r;
-    if (active)
-        r = equal ? _mm_add_ps(_mm_mul_ps(v, g), _mm_mul_ps(_mm_loadu_ps(in + k), f))
-                  : _mm_mul_ps(v, g);
-    else
-        r = equal ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + k), g), _mm_mul_ps(v, f))
-                  : _mm_mul_ps(v, f);
-    _mm_storeu_ps(out + k, r);
-}
-
-// Samples [j, end) of one channel with the weights fv, fv - 4 step, ....
+// Samples [j, end) of one channel with the weights fv, fv - 4 step, ...:
+// per sample g = 1 - f, then the products and the sum of the fade loop.
 // Returns the weights of the four samples from end. Four weight vectors
 // run 16 steps apart each, so that no chain of one subtraction per four
 // samples sets the pace; all stay exact, each being a weight of the
@@ -308,7 +287,19 @@ static inline __attribute__((always_inline)) void vanto_four(float *out, const f
 template <bool active, bool equal>
 static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, int end, __m128 fv,
                         __m128 step4) {
-    auto four = [&](int k, __m128 f) { vanto_four<active, equal>(out, wet, in, k, f); };
+    const __m128 one = _mm_set1_ps(1.0f);
+    auto four = [&](int k, __m128 f) {
+        const __m128 gv = _mm_sub_ps(one, f);
+        const __m128 wv = _mm_loadu_ps(wet + k);
+        __m128 v;
+        if (active)
+            v = equal ? _mm_add_ps(_mm_mul_ps(wv, gv), _mm_mul_ps(_mm_loadu_ps(in + k), f))
+                      : _mm_mul_ps(wv, gv);
+        else
+            v = equal ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + k), gv), _mm_mul_ps(wv, f))
+                      : _mm_mul_ps(wv, f);
+        _mm_storeu_ps(out + k, v);
+    };
     const __m128 step8 = _mm_add_ps(step4, step4), step16 = _mm_add_ps(step8, step8);
     __m128 f0 = fv, f1 = _mm_sub_ps(fv, step4), f2 = _mm_sub_ps(fv, step8);
     __m128 f3 = _mm_sub_ps(f1, step8);
@@ -334,78 +325,41 @@ static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, in
     return f3;
 }
 
-// Whether the weights of count samples from f on, and the one after them,
-// are f, f - step, f - 2 step, ... exactly; then *step is that step.
+// How many samples from the weight f on, at most want, have weights f,
+// f - step, f - 2 step, ... exactly, and the weight after them too; then
+// *step is that step. 0 where not one step can be shown to fit.
 // Where a weight w and w - s lie in one binade [2^e, 2^(e+1)) (ulp u), the
 // rounded w - s is w less one constant multiple of u in any rounding mode,
 // but for a tie (s an odd multiple of u / 2 under round-to-nearest-even,
 // which goes by the parity of w). That holds from f on while w - s stays
 // at or above 2^e, found here in whole units of u.
-static bool vanto_progresses(float f, float s, int count, float *step) {
+static int vanto_run(float f, float s, int want, float *step) {
     const std::uint32_t fb = vanto_bits(f), sb = vanto_bits(s);
     const int ea = static_cast<int>(fb >> 23), es = static_cast<int>(sb >> 23);
     // Both positive normals (then so is every w - s >= 2^e), s < f / 2^23.
     const int shift = ea - es;
     if (ea < 1 || ea > 254 || es < 1 || es > 254 || shift < 1)
-        return false;
+        return 0;
     // c = ceil(s / u), s / u being the 24-bit mantissa of s over 2^shift.
     const std::uint32_t ms = (sb & 0x7FFFFFu) | 0x800000u;
     std::uint32_t c = 1; // s / u < 1/2
     if (shift < 25) {
         const std::uint32_t low = ms & ((1u << shift) - 1u);
         if (low == 1u << (shift - 1))
-            return false; // a tie
+            return 0; // a tie
         c = (ms >> shift) + (low != 0);
     }
     // For w = f - k step: w - s >= 2^e, in units of u with k step whole,
-    // is k step <= (mantissa of f) - c; k runs to count - 1.
+    // is k step <= (mantissa of f) - c; m samples need k = 0 ... m - 1.
     const std::uint32_t mf = fb & 0x7FFFFFu;
     if (mf < c)
-        return false;
+        return 0;
     const float next = f - s;
     const std::uint32_t per = fb - vanto_bits(next); // k = 0 fits: next is in the binade
-    if (static_cast<std::uint64_t>(count - 1) * per > mf - c)
-        return false;
-    *step = f - next; // exact: within a factor of 2
-    return true;
-}
-
-// A whole block whose first four weights are head and whose weights from
-// sample 4 on are from, from - by, ..., channel after channel, in fours:
-// four chains of weights sixteen samples apart, each the one before less
-// 16 by, exactly.
-template <bool active, bool equal>
-static void vanto_fast(float *const *out, float *const *wet, float *const *in, int channels, int n,
-                       __m128 head, float from, float by) {
-    const __m128 by4 = _mm_set1_ps(4.0f * by), by8 = _mm_add_ps(by4, by4);
-    const __m128 by16 = _mm_add_ps(by8, by8);
-    // k by for k <= 3 is exact: 3 by is within the binade.
-    const __m128 rest = _mm_set_ps(from - 3.0f * by, from - 2.0f * by, from - by, from);
-    for (int i = 0; i < channels; i++) {
-        float *o = out[i];
-        const float *p = wet[i];
-        const float *dry = equal ? in[i] : nullptr;
-        vanto_four<active, equal>(o, p, dry, 0, head);
-        __m128 f0 = rest, f1 = _mm_sub_ps(rest, by4), f2 = _mm_sub_ps(rest, by8);
-        __m128 f3 = _mm_sub_ps(f1, by8);
-        int k = 4;
-        for (; k + 16 <= n; k += 16) {
-            vanto_four<active, equal>(o, p, dry, k, f0);
-            vanto_four<active, equal>(o, p, dry, k + 4, f1);
-            vanto_four<active, equal>(o, p, dry, k + 8, f2);
-            vanto_four<active, equal>(o, p, dry, k + 12, f3);
-            f0 = _mm_sub_ps(f0, by16);
-            f1 = _mm_sub_ps(f1, by16);
-            f2 = _mm_sub_ps(f2, by16);
-            f3 = _mm_sub_ps(f3, by16);
-        }
-        if (k < n)
-            vanto_four<active, equal>(o, p, dry, k, f0);
-        if (k + 4 < n)
-            vanto_four<active, equal>(o, p, dry, k + 4, f1);
-        if (k + 8 < n)
-            vanto_four<active, equal>(o, p, dry, k + 8, f2);
-    }
+    *step = f - next;                                // exact: within a factor of 2
+    if (per == 0 || static_cast<std::uint64_t>(want - 1) * per <= mf - c)
+        return want;
+    return static_cast<int>((mf - c) / per + 1);
 }
 
 // Tells one rounding mode from the others: 1 + 3/4 ulp rounds up to
@@ -437,59 +391,11 @@ static void vanto_fade(t_vanto *x, int n, int left) {
     const float s = x->fade_step.s;
     x->fade_left = left - 1;
     x->processor->compute(n, x->in_vecs, x->scratch);
-    // Whether the block's weights are a progression from f, or else from
-    // the fifth after four one after the other: so in all blocks of a fade
-    // but those that cross a power of 2.
-    float first[5] = {f, 0.0f, 0.0f, 0.0f, 0.0f};
-    float by = 0.0f, from = 0.0f;
-    bool fast = false;
-    if (n >= 8 && n % 4 == 0) {
-        if (vanto_progresses(f, s, n, &by)) {
-            for (int k = 1; k <= 4; k++)
-                first[k] = f - static_cast<float>(k) * by; // exact, as below
-            fast = true;
-        } else {
-            for (int k = 0; k < 4; k++)
-                first[k + 1] = first[k] - s;
-            fast = vanto_progresses(first[4], s, n - 4, &by);
-        }
-        from = first[4];
-    }
     float **in = x->in_vecs, **out = x->out_vecs, **wet = x->scratch;
     const bool equal = x->num_inputs == x->num_outputs;
     const int channels = equal ? x->num_inputs : x->num_outputs;
     const bool active = x->active != 0;
-    const bool whole = vanto_whole(x, n);
-    if (fast && whole) {
-        const __m128 head = _mm_set_ps(first[3], first[2], first[1], first[0]);
-        if (active && equal)
-            vanto_fast<true, true>(out, wet, in, channels, n, head, from, by);
-        else if (active)
-            vanto_fast<true, false>(out, wet, in, channels, n, head, from, by);
-        else if (equal)
-            vanto_fast<false, true>(out, wet, in, channels, n, head, from, by);
-        else
-            vanto_fast<false, false>(out, wet, in, channels, n, head, from, by);
-        return;
-    }
-    if (!whole) {
-        for (int j = 0; j < n; j++) {
-            const float g = 1.0f - f;
-            for (int i = 0; i < channels; i++) {
-                if (active)
-                    out[i][j] = equal ? wet[i][j] * g + in[i][j] * f : wet[i][j] * g;
-                else
-                    out[i][j] = equal ? in[i][j] * g + wet[i][j] * f : wet[i][j] * f;
-            }
-            f = f - s;
-        }
-        return;
-    }
-    // The weight of the lowest bit of s: 2^s_low (s is a positive normal).
-    const std::uint32_t sb = vanto_bits(s);
-    const int s_low =
-        static_cast<int>(sb >> 23) - 150 + __builtin_ctz((sb & 0x7FFFFFu) | 0x800000u);
-    // One sample, as the loop above.
+    // One sample, each channel in order.
     auto one_sample = [&](int j, float fj) __attribute__((always_inline)) {
         const float g = 1.0f - fj;
         for (int i = 0; i < channels; i++) {
@@ -499,46 +405,32 @@ static void vanto_fade(t_vanto *x, int n, int left) {
                 out[i][j] = equal ? in[i][j] * g + wet[i][j] * fj : wet[i][j] * fj;
         }
     };
-    // The weights f, f - s, ... are a chain of roundings, but where an
-    // operand and its result share a binade [2^e, 2^(e+1)) (ulp u) the
-    // rounded step is one constant in any rounding mode: w - s lies at the
-    // same offset from the grid of multiples of u for every w on it,
-    // except for a tie (s an odd multiple of u / 2) under round-to-nearest-
-    // even. So after one true step a -> b in a binade, b - k (a - b) is
-    // each weight exactly while w - s stays at or above 2^e, a count found
-    // once; four weights at a time then cost one exact subtraction.
+    if (!vanto_whole(x, n)) {
+        for (int j = 0; j < n; j++) {
+            one_sample(j, f);
+            f = f - s;
+        }
+        return;
+    }
+    // The weights are a chain of roundings, but stretches of them are an
+    // exact progression (vanto_run): there four weights at a time cost one
+    // exact subtraction, so all blocks of a fade but those that cross a
+    // power of 2 are one such stretch. Elsewhere, one sample at a time.
     int j = 0;
     while (j < n) {
-        const float a = f, b = a - s;
-        one_sample(j++, a);
-        f = b;
-        if (j + 4 > n)
+        float step = 0.0f;
+        const int run = vanto_run(f, s, n - j, &step);
+        if (run < 8) {
+            one_sample(j++, f);
+            f = f - s;
             continue;
-        const std::uint32_t ea = vanto_bits(a) >> 23;
-        // Positive normal weights far from the subnormals, one binade.
-        if (ea < 30 || ea >= 255 || ea != vanto_bits(b) >> 23)
-            continue;
-        // A tie where s is an odd multiple of u / 2 = 2^(ea - 151), that is
-        // where that is the lowest bit of s.
-        if (s_low == static_cast<int>(ea) - 151)
-            continue;
-        const float step = a - b; // exact: a and b within a factor of 2
-        // Steps k = 0, 1, ... from b - k step stay in the binade while
-        // b - k step - s >= 2^e: k <= (b - s - 2^e) / step. An estimate
-        // through the approximate reciprocal (relative error < 2^-11, the
-        // difference rounded once), less 2^-10 and one, stays below that.
-        const float lo = vanto_from_bits(ea << 23);
-        const float ahead = (b - lo) - s; // b - lo exact, one rounding
-        const float room = ahead * _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(step))) * (1.0f - 0x1p-10f);
-        if (!(room >= 8.0f))
-            continue;
-        const int steps = room > static_cast<float>(n) ? n : static_cast<int>(room) - 1;
-        const int last = j + steps < n ? j + steps : n; // samples j .. last - 1
+        }
+        const int last = j + run; // samples j .. last - 1, and the weight at last
         // Up to a multiple of 4 one at a time: the processed signal was
         // just stored in aligned fours, and a load across two of those
         // stores waits for them to reach the cache.
-        float w = b;
-        for (; j < last && (j & 3) != 0; j++) {
+        float w = f;
+        for (; (j & 3) != 0; j++) {
             one_sample(j, w);
             w = w - step;
         }
@@ -559,11 +451,7 @@ static void vanto_fade(t_vanto *x, int n, int left) {
             else
                 next = vanto_mix<false, false>(out[i], wet[i], dry, j, end, fv, step4);
         }
-        // The weight of sample end (no channel: the serial steps go on).
-        if (channels == 0)
-            for (int k = j; k < end; k += 4)
-                next = _mm_sub_ps(next, step4);
-        f = _mm_cvtss_f32(next);
+        f = _mm_cvtss_f32(next); // the weight of sample end
         j = end;
     }
 }
@@ -624,8 +512,8 @@ static bool vanto_names(const char *sel, std::size_t ls, const char *path) {
 }
 
 static void vanto_list(t_vanto *x) {
-    t_symbol *kinds[] = {s_button, s_checkbox, s_vslider, s_hslider, s_nentry, s_vbargraph,
-                         s_hbargraph};
+    t_symbol *kinds[] = {s_button, s_checkbox,  s_vslider,  s_hslider,
+                         s_nentry, s_vbargraph, s_hbargraph};
     const PdUI *ui = x->controls;
     for (int i = 0; i < ui->count; i++) {
         const ui_elem_entry_t &e = ui->elements[i];
@@ -687,8 +575,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
 
 void vanto_setup() {
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),
-                            reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto),
-                            CLASS_DEFAULT, A_GIMME, A_NULL);
+                            reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto), CLASS_DEFAULT,
+                            A_GIMME, A_NULL);
     // A_CANT: only Pd's chain set-up, which passes the signals, reaches it.
     class_addmethod(vanto_class, reinterpret_cast<t_method>(vanto_dsp), gensym("dsp"), A_CANT,
                     A_NULL);

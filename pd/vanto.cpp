@@ -10,6 +10,7 @@
 #include "pd/fpmode.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
+#include "util/floatbits.h"
 #include "util/mem.h"
 
 static t_class *vanto_class;
@@ -254,12 +255,6 @@ static void vanto_steady(t_vanto *x, int n) {
     }
 }
 
-static std::uint32_t vanto_bits(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
 // Whether each output vector is either the same vector as an input or
 // another output or apart from all of them (as Pd's signal vectors are):
 // then mixing channel after channel reads and writes what the sample-by-
@@ -334,7 +329,7 @@ static __m128 vanto_mix(float *out, const float *wet, const float *in, int j, in
 // which goes by the parity of w). That holds from f on while w - s stays
 // at or above 2^e, found here in whole units of u.
 static int vanto_run(float f, float s, int want, float *step) {
-    const std::uint32_t fb = vanto_bits(f), sb = vanto_bits(s);
+    const std::uint32_t fb = floatbits::bits(f), sb = floatbits::bits(s);
     const int ea = static_cast<int>(fb >> 23), es = static_cast<int>(sb >> 23);
     // Both positive normals (then so is every w - s >= 2^e), s < f / 2^23.
     const int shift = ea - es;
@@ -355,7 +350,7 @@ static int vanto_run(float f, float s, int want, float *step) {
     if (mf < c)
         return 0;
     const float next = f - s;
-    const std::uint32_t per = fb - vanto_bits(next); // k = 0 fits: next is in the binade
+    const std::uint32_t per = fb - floatbits::bits(next); // k = 0 fits: next is in the binade
     *step = f - next;                                // exact: within a factor of 2
     if (per == 0 || static_cast<std::uint64_t>(want - 1) * per <= mf - c)
         return want;

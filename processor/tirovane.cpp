@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "ui/UI.h"
+#include "util/floatbits.h"
 
 namespace {
 
@@ -19,17 +20,8 @@ constexpr bool windows_order = true;
 constexpr bool windows_order = false;
 #endif
 
-std::uint32_t bits(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-float from_bits(std::uint32_t u) {
-    float v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+using floatbits::bits;
+using floatbits::from_bits;
 
 // A finite frequency above rate / FLT_MIN (only at rates below 4) gives a
 // period below the smallest normal float, which flush-to-zero, the mode

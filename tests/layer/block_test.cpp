@@ -18,17 +18,14 @@
 #include "tests/layer/plugins.h"
 #include "tests/plugins/probe.h"
 #include "ui/PdUI.h"
+#include "util/floatbits.h"
 
 namespace {
 
 using host::num;
 using host::sym;
 
-std::uint32_t bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using floatbits::bits;
 
 // The phasor outside the host, fed the same inputs.
 struct Reference {

@@ -15,6 +15,7 @@
 #include "processor/tirovane.h"
 #include "tests/layer/plugins.h"
 #include "tests/plugins/probe.h"
+#include "util/floatbits.h"
 
 #if defined(__linux__)
 #include <cstddef>
@@ -54,11 +55,7 @@ extern "C" void free(void *p) { __libc_free(p); }
 
 namespace {
 
-std::uint32_t bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using floatbits::bits;
 
 // Every plug-in loaded, the routines of a chain called directly, as Pd
 // does, with the allocation count on around those calls only.

@@ -14,20 +14,12 @@
 
 #include "processor/tirovane.h"
 #include "reference.h"
+#include "util/floatbits.h"
 
 namespace tt {
 
-inline std::uint32_t bits(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline float from_bits(std::uint32_t u) {
-    float v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+using floatbits::bits;
+using floatbits::from_bits;
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf_value = std::numeric_limits<float>::infinity();

@@ -16,16 +16,13 @@
 #include <vector>
 
 #include "processor/tirovane.h"
+#include "util/floatbits.h"
 
 namespace {
 
 constexpr int block = 64; // Pd's default block size; fade-block uses 128
 
-std::uint32_t bits(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
+using floatbits::bits;
 
 // From sample `from` on, the value `value` (the last step that started).
 struct Step {

@@ -1,0 +1,23 @@
+// A float's bit pattern and back, without aliasing the object: for exact
+// comparisons (signed zeros and NaNs included) and for arithmetic on the
+// patterns themselves.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace floatbits {
+
+inline std::uint32_t bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline float from_bits(std::uint32_t u) {
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+} // namespace floatbits

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+. "$here/../support/pd-batch.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
@@ -68,11 +69,10 @@ if [ -n "$windows" ]; then
 fi
 
 # Unpacked as deken does, the folder works in Pd.
-timeout 60 "${PD:-pd}" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$lib" "$here/load.pd" \
-    >"$tmp/pd.log" 2>&1 </dev/null
-rc=$?
-grep -v '^[[:space:]]*$' "$tmp/pd.log" >"$tmp/got"
-if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "[vanto] tirovane~: 2 inputs, 1 outputs" ]; then
+# shellcheck disable=SC2086 # the options are words
+run_pd 60 "Pd, loading from the unpacked package," "${PD:-pd}" $pd_batch_options -path "$lib" \
+    "$here/load.pd"
+if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
     fail "Pd, loading from the unpacked package, exited with $rc and printed:"
     cat "$tmp/got"
 fi

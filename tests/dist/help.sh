@@ -22,21 +22,17 @@ for see in phasor~ samphold~; do
 done
 grep -q '^#X restore [0-9-]* [0-9-]* pd reference;' "$help" || fail "no [pd reference]"
 
+. "$here/../support/pd-batch.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" \
-    -open "$help" -open "$here/quit-after.pd" >"$tmp/raw" 2>&1 </dev/null
-rc=$?
-[ $rc -eq 124 ] && fail "Pd did not quit within 60 s"
-[ $rc -ne 0 ] && [ $rc -ne 124 ] && fail "Pd exited with status $rc"
-grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"
+# shellcheck disable=SC2086 # the options are words
+run_pd 60 Pd "$pd" $pd_batch_options -path "$dir" -open "$help" -open "$here/quit-after.pd"
 if grep -E "^error:|couldn't create|bad arguments|no method|no such|connection failed|nonsignal|verbose\(" \
     "$tmp/got" >"$tmp/errors"; then
     fail "Pd reported errors:"
     cat "$tmp/errors"
 fi
-echo "[vanto] tirovane~: 2 inputs, 1 outputs" >"$tmp/expect"
-diff -u --label expected --label "pd output" "$tmp/expect" "$tmp/got" ||
-    fail "Pd printed other lines than the announcement"
+echo "$pd_announcement" >"$tmp/expect"
+expect_output "$tmp/expect"
 [ $status -eq 0 ] && echo "PASS: $help"
 exit $status

@@ -7,6 +7,7 @@ pd=$1 make=$2 src=$3 dir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+. "$here/../support/pd-batch.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
@@ -35,12 +36,11 @@ check_folder() {
     [ -x "$lib/tirovane~.pd_linux" ] || fail "$lib: plug-in not executable"
 }
 # Pd must print exactly the announcement: the object was created.
-run_pd() {
+announces() {
     what=$1; shift
-    timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr "$@" >"$tmp/pd.log" 2>&1 </dev/null
-    rc=$?
-    grep -v '^[[:space:]]*$' "$tmp/pd.log" >"$tmp/got"
-    if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "[vanto] tirovane~: 2 inputs, 1 outputs" ]; then
+    # shellcheck disable=SC2086 # the options are words
+    run_pd 60 "$what: Pd" "$pd" $pd_batch_options "$@"
+    if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
         fail "$what: Pd exited with $rc and printed:"
         cat "$tmp/got"
     fi
@@ -55,8 +55,8 @@ if m install DIST_UID=1000 HOME="$home"; then
     check_folder "$home/.local/lib/pd/extra/tirovane"
     [ "$(files "$home")" = "$(echo "$installed" | sed 's|^|.local/lib/pd/extra/tirovane/|')" ] ||
         fail "user install put files elsewhere too: $(files "$home")"
-    HOME=$home run_pd "user install, declare -path" "$here/load.pd"
-    HOME=$home run_pd "user install, folder/object" "$here/load-slash.pd"
+    HOME=$home announces "user install, declare -path" "$here/load.pd"
+    HOME=$home announces "user install, folder/object" "$here/load-slash.pd"
 fi
 
 # Root's default, /usr/local/lib/pd-externals, below DESTDIR.
@@ -66,13 +66,14 @@ if m install DIST_UID=0 DESTDIR="$root"; then
     check_folder "$lib"
     [ "$(files "$root")" = "$(echo "$installed" | sed 's|^|usr/local/lib/pd-externals/tirovane/|')" ] ||
         fail "DESTDIR install put files elsewhere too: $(files "$root")"
-    run_pd "root install, -path to the folder" -path "$lib" "$here/load.pd"
-    run_pd "root install, folder/object" -path "${lib%/tirovane}" "$here/load-slash.pd"
+    announces "root install, -path to the folder" -path "$lib" "$here/load.pd"
+    announces "root install, folder/object" -path "${lib%/tirovane}" "$here/load-slash.pd"
 fi
 # ... which is on Pd's own search path too: Pd looks there for a class it
 # does not know, as it does in the user's folder.
 printf '#N canvas 0 50 300 100 12;\n#X obj 10 10 tirovane-nowhere~;\n' >"$tmp/probe.pd"
-HOME=$home timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -verbose \
+# shellcheck disable=SC2086 # the options are words
+HOME=$home timeout 60 "$pd" $pd_batch_options -verbose \
     -send "pd quit" "$tmp/probe.pd" >"$tmp/probe.log" 2>&1 </dev/null
 for d in /usr/local/lib/pd-externals "$home/.local/lib/pd/extra"; do
     grep -qF "tried $d/tirovane-nowhere~" "$tmp/probe.log" || fail "Pd does not search $d"

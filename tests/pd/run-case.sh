@@ -12,19 +12,13 @@ pd=$1 dir=$2 patch=$3
 shift 3
 expect=${patch%.pd}.expect
 
+. "$(dirname "$0")/../support/pd-batch.sh"
+
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-timeout 60 "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" "$@" "$patch" \
-    >"$tmp/raw" 2>&1 </dev/null
-rc=$?
-grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"
-
 status=0
-case $rc in
-0) ;;
-124) echo "FAIL: Pd did not quit within 60 s"; status=1 ;;
-*) echo "FAIL: Pd exited with status $rc"; status=1 ;;
-esac
+# shellcheck disable=SC2086 # the options are words
+run_pd 60 Pd "$pd" $pd_batch_options -path "$dir" "$@" "$patch"
 # Named separately so that a failure says why, not only that lines differ.
 if grep -E "^(error:|verbose\([01]\):|consistency check failed)|couldn't create|bad arguments|no method" \
     "$tmp/got" | grep -vxF -f "$expect" >"$tmp/errors"; then
@@ -32,8 +26,5 @@ if grep -E "^(error:|verbose\([01]\):|consistency check failed)|couldn't create|
     cat "$tmp/errors"
     status=1
 fi
-if ! diff -u --label expected --label "pd output" "$expect" "$tmp/got"; then
-    echo "FAIL: output differs from $(basename "$expect")"
-    status=1
-fi
+expect_output "$expect"
 exit $status

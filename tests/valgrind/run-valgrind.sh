@@ -17,25 +17,16 @@ expect=${patch%.pd}.expect
 plugin=tirovane~.pd_linux
 limit=300
 
+. "$(dirname "$0")/../support/pd-batch.sh"
+
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-timeout $limit "$valgrind" --tool=memcheck --leak-check=full --show-leak-kinds=all \
-    --num-callers=40 --xml=yes --xml-file="$tmp/vg.xml" \
-    "$pd" -nrt -noprefs -nogui -noaudio -batch -stderr -path "$dir" "$patch" \
-    >"$tmp/raw" 2>&1 </dev/null
-rc=$?
-grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"
-
 status=0
-case $rc in
-0) ;;
-124) echo "FAIL: Pd under valgrind did not quit within $limit s"; status=1 ;;
-*) echo "FAIL: Pd under valgrind exited with status $rc"; status=1 ;;
-esac
-if ! diff -u --label expected --label "pd output" "$expect" "$tmp/got"; then
-    echo "FAIL: output differs from $(basename "$expect")"
-    status=1
-fi
+# shellcheck disable=SC2086 # the options are words
+run_pd $limit "Pd under valgrind" "$valgrind" --tool=memcheck --leak-check=full \
+    --show-leak-kinds=all --num-callers=40 --xml=yes --xml-file="$tmp/vg.xml" \
+    "$pd" $pd_batch_options -path "$dir" "$patch"
+expect_output "$expect"
 if ! grep -q '<state>FINISHED</state>' "$tmp/vg.xml" 2>/dev/null; then
     echo "FAIL: valgrind wrote no finished report"
     exit 1

@@ -112,14 +112,7 @@ void life(const Faults &f, int k, const Site *site) {
     const Outcome outcome = site ? site->outcome : Outcome::defaults;
 
     if (site && outcome == Outcome::inert) {
-        EXPECT_EQ(x->processor, nullptr);
-        EXPECT_EQ(x->controls, nullptr);
-        EXPECT_EQ(x->label, nullptr);
-        EXPECT_EQ(x->in_vecs, nullptr);
-        EXPECT_EQ(x->out_vecs, nullptr);
-        EXPECT_EQ(x->scratch, nullptr);
-        EXPECT_EQ(o->inlets.size(), 1u) << "only the leftmost inlet";
-        EXPECT_TRUE(o->outlets.empty());
+        expect_inert(ob);
         EXPECT_EQ(f.live(), blocks);
         EXPECT_EQ(f.probes(), probes);
         for (const Chain &c : chains) {

@@ -228,14 +228,7 @@ void fail_each_allocation(const Plugin &plugin, int critical, int controls) {
         t_vanto *x = vanto(ob);
         const host::Object *o = host::object(ob);
         if (k < critical) {
-            EXPECT_EQ(x->processor, nullptr);
-            EXPECT_EQ(x->controls, nullptr);
-            EXPECT_EQ(x->label, nullptr);
-            EXPECT_EQ(x->in_vecs, nullptr);
-            EXPECT_EQ(x->out_vecs, nullptr);
-            EXPECT_EQ(x->scratch, nullptr);
-            EXPECT_EQ(o->inlets.size(), 1u);
-            EXPECT_TRUE(o->outlets.empty());
+            expect_inert(ob);
             EXPECT_EQ(f.live(), blocks);
             EXPECT_EQ(f.probes(), probes);
         } else {

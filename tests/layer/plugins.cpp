@@ -54,3 +54,16 @@ std::vector<std::string> errors() {
             out.push_back(l.text);
     return out;
 }
+
+void expect_inert(t_object *ob) {
+    const t_vanto *x = vanto(ob);
+    EXPECT_EQ(x->processor, nullptr);
+    EXPECT_EQ(x->controls, nullptr);
+    EXPECT_EQ(x->label, nullptr);
+    EXPECT_EQ(x->in_vecs, nullptr);
+    EXPECT_EQ(x->out_vecs, nullptr);
+    EXPECT_EQ(x->scratch, nullptr);
+    const host::Object *o = host::object(ob);
+    EXPECT_EQ(o->inlets.size(), 1u) << "only the leftmost inlet";
+    EXPECT_TRUE(o->outlets.empty());
+}

@@ -38,6 +38,10 @@ constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
 // Console lines that are errors.
 std::vector<std::string> errors();
 
+// Expects the inert object that a failed creation leaves: no processor,
+// registry, label or vectors, the leftmost inlet only and no outlet.
+void expect_inert(t_object *ob);
+
 // One object alone in a chain.
 struct Rig {
     t_object *ob;

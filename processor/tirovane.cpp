@@ -163,9 +163,20 @@ struct Constants {
     }
 };
 
+// The count before a sample: a NaN count counts as -1, as if a period had
+// just ended, so that the ramp starts again from 0 once the period is a
+// number. The -1 is opaque: -1 + 1 is -0 when rounding down.
+inline float count_before(float el) {
+    if (__builtin_expect(el == el, 1))
+        return el;
+    float minus_one = -1.0f;
+    asm("" : "+x"(minus_one));
+    return minus_one;
+}
+
 // One sample, exactly as the per-sample arithmetic; the state in locals.
 struct Scalar {
-    float pm, el, ph;
+    float pm, el, ph, sg;
 
     inline float step(Constants &k, float f, float x) {
         const float pm0 = std::fabs(ph);
@@ -175,16 +186,17 @@ struct Scalar {
             k.refill(f);
         const bool en = x == x && x != -1.0f;
         const Side &s = k.get(en);
-        float a = el + 1.0f;
+        float a = count_before(el) + 1.0f;
         // (el + 1) * 1 is el + 1 bit for bit: el + 1 is never subnormal.
         if (!s.run_one)
             a = a * s.run;
         const float el0 = rem(a, s);
         const float ph0 = k.phase_of(el0, s);
-        const float out = rem1(ph + s.sign);
+        const float out = rem1(ph + sg);
         pm = pm0;
         el = el0;
         ph = ph0;
+        sg = s.sign;
         return out;
     }
 };
@@ -229,15 +241,17 @@ template <bool nocheck> inline void outputs(float *out, __m128 php, __m128 sign,
     }
 }
 
-// Leaves the state at lane q - 1 of a group: its count, its phase, and
-// the magnitude of the phase before it.
-inline void settle(Scalar &st, const Constants &k, __m128 e, __m128 php, int q) {
+// Leaves the state at lane q - 1 of a group: its count, its phase, the
+// magnitude of the phase before it, and its sign term.
+inline void settle(Scalar &st, const Constants &k, __m128 e, __m128 php, __m128 sg, int q) {
     alignas(16) float lane[4];
     _mm_store_ps(lane, e);
     st.el = lane[q - 1];
     st.ph = k.phase_of(st.el, k.side[1]);
     _mm_store_ps(lane, php);
     st.pm = std::fabs(lane[q - 1]);
+    _mm_store_ps(lane, sg);
+    st.sg = lane[q - 1];
 }
 
 // A run: samples of one held frequency, four at a time, without division
@@ -251,7 +265,9 @@ inline void settle(Scalar &st, const Constants &k, __m128 e, __m128 php, int q) 
 //   the frequency input is not even read; elsewhere (after a wrap or a
 //   stop) it must equal the held one, or the run ends before that sample;
 // - the phases, and the outputs from the phases before them. A stopped
-//   sample's phase, c0 * +0, equals the running product of +0.
+//   sample's phase, c0 * +0, equals the running product of +0;
+// - each output lifted by the sign term of the sample before it, which is
+//   the held frequency's on a running sample and 0 on a stopped one.
 // The common group (all running, no wrap) is a counter plus one product.
 // Returns the samples done; 0 when no run can start here.
 template <bool nocheck>
@@ -270,6 +286,10 @@ int run(Scalar &st, const Constants &k, const float *freq, const float *reset, f
         return 0;
     // The phase before is this count's phase, so the second sample holds.
     if (bits(st.ph) != bits(k.phase_of(el, s)))
+        return 0;
+    // The first output is lifted by the running sign, as all outputs of
+    // the common group are.
+    if (bits(st.sg) != bits(s.sign))
         return 0;
     // el = odd * 2^q: el + n is exact while below 2^(q + 24).
     float bound = k.vbound;
@@ -298,12 +318,16 @@ int run(Scalar &st, const Constants &k, const float *freq, const float *reset, f
     __m128 php = e;
     // The hold of the next group's first sample is not proven.
     bool carry = false;
+    // The sign terms of the group before (lane 3 the current one), and
+    // whether that one is the running sign.
+    __m128 sgv = signv;
+    bool sign_kept = true;
     // A first count of 0 goes by the lane shift: t - 1 would be -0 there
     // when rounding down.
     bool plain_ok = eb != 0;
     int done = 0;
     for (;;) {
-        if (plain_ok && !carry) {
+        if (plain_ok && !carry && sign_kept) {
             // Running, no wrap: each count is the one before plus 1.
             for (; done + 8 <= avail; done += 8) {
                 const __m128 t1 = _mm_add_ps(t, four);
@@ -404,19 +428,24 @@ int run(Scalar &st, const Constants &k, const float *freq, const float *reset, f
             _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fp)), key);
         const int bad = _mm_movemask_ps(as_float(_mm_andnot_si128(same, unproven)));
         const __m128 ph4 = phases(tm, cv, invv, hfv, one);
+        // Each output takes the sign term of the sample before it.
+        const __m128 lift = as_float(
+            _mm_or_si128(_mm_slli_si128(as_int(sign), 4), _mm_srli_si128(as_int(sgv), 12)));
         if (bad != 0 || valid < 4) {
             // Up to the first sample that may take in another frequency.
             int q = bad != 0 ? __builtin_ctz(static_cast<unsigned>(bad)) : 4;
             q = q < valid ? q : valid;
             if (q == 0)
                 break;
-            outputs<nocheck>(out + done, ph4, sign, q);
-            settle(st, k, next, ph4, q);
+            outputs<nocheck>(out + done, ph4, lift, q);
+            settle(st, k, next, ph4, sign, q);
             return done + q;
         }
-        outputs<nocheck>(out + done, ph4, sign, 4);
+        outputs<nocheck>(out + done, ph4, lift, 4);
         e = next;
         php = ph4;
+        sgv = sign;
+        sign_kept = (_mm_movemask_ps(_mm_cmpeq_ps(sign, signv)) & 8) != 0;
         t = _mm_add_ps(_mm_shuffle_ps(next, next, _MM_SHUFFLE(3, 3, 3, 3)), steps);
         // The next group's first hold is proven only after a rising count.
         carry = (_mm_movemask_ps(_mm_cmplt_ps(tm, next)) & 8) == 0;
@@ -424,7 +453,7 @@ int run(Scalar &st, const Constants &k, const float *freq, const float *reset, f
     }
     if (done == 0)
         return 0;
-    settle(st, k, e, php, 4);
+    settle(st, k, e, php, sgv, 4);
     return done;
 }
 
@@ -437,7 +466,9 @@ int run(Scalar &st, const Constants &k, const float *freq, const float *reset, f
 // enable), and the output is the phase before plus 0. Returns the
 // samples done.
 int still(Scalar &st, Constants &k, const float *freq, float *out, int avail) {
-    if (bits(st.el) != 0 || (bits(st.ph) & 0x7FFFFFFFu) != 0 || bits(st.pm) != 0)
+    // (The sign term of such samples is 0, and so must be the one before.)
+    if (bits(st.el) != 0 || (bits(st.ph) & 0x7FFFFFFFu) != 0 || bits(st.pm) != 0 ||
+        bits(st.sg) != 0)
         return 0;
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     const __m128 signbit = as_float(_mm_set1_epi32(static_cast<int>(0x80000000u)));
@@ -497,13 +528,15 @@ void tirovane::init(int sample_rate) { instanceInit(sample_rate); }
 
 void tirovane::instanceInit(int sample_rate) {
     given_rate = sample_rate;
-    clamped_rate = sample_rate <= 1 ? 1 : (sample_rate >= 192000 ? 192000 : sample_rate);
+    // No upper limit: an oversampled subpatch runs at several times 192 kHz.
+    clamped_rate = sample_rate <= 1 ? 1 : sample_rate;
     inv_rate = 1.0f / static_cast<float>(clamped_rate);
     for (int i = 0; i < 2; i++) {
         phase_mag[i] = 0;
         held_freq[i] = 0;
         elapsed[i] = 0;
         phase[i] = 0;
+        sign[i] = 0;
     }
 }
 
@@ -511,8 +544,9 @@ void tirovane::instanceInit(int sample_rate) {
 //   phase_mag = |phase[1]|; hold = phase_mag > phase_mag[1];
 //   held_freq = hold ? held_freq[1] : f; enable = (x a number, not -1);
 //   w = held_freq * enable; period = rate / w; run = (w a number, not 0);
-//   elapsed = fmodf((elapsed[1] + 1) * run, period); phase = the product
-//   of the build; out = fmodf(phase[1] + (w < 0), 1).
+//   elapsed = fmodf((e + 1) * run, period), e = elapsed[1], or -1 where
+//   that is NaN; phase = the product of the build; sign = (w < 0, or in
+//   the Windows build also w NaN); out = fmodf(phase[1] + sign[1], 1).
 // This computes the same bits faster: constants per held frequency, fmodf
 // only where its shortcuts do not apply, runs of four samples at a time
 // where the count provably just rises (run), and the stopped state that
@@ -528,7 +562,7 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     k.rate = static_cast<float>(clamped_rate);
     k.inv = inv_rate;
     k.refill(held_freq[1]);
-    Scalar st{phase_mag[1], elapsed[1], phase[1]};
+    Scalar st{phase_mag[1], elapsed[1], phase[1], sign[1]};
     int n = 0;
     for (;;) {
         // (Below 3 samples the scalar steps cost less than starting a run.)
@@ -552,4 +586,5 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     held_freq[0] = held_freq[1] = k.hf;
     elapsed[0] = elapsed[1] = st.el;
     phase[0] = phase[1] = st.ph;
+    sign[0] = sign[1] = st.sg;
 }

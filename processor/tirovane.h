@@ -13,6 +13,9 @@ class tirovane : public dsp {
     float held_freq[2] = {0, 0};
     float elapsed[2] = {0, 0};
     float phase[2] = {0, 0};
+    // The sign term that lifts a negative phase into 0..1, kept with the
+    // phase it was computed with.
+    float sign[2] = {0, 0};
     int given_rate = 0;
     int clamped_rate = 0;
     float inv_rate = 0;

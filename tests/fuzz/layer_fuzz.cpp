@@ -267,12 +267,12 @@ void blocks(Session &s, Input &in) {
                 continue;
             for (int i = 0; i < b.sig->n; i++) {
                 const float v = b.sig->out(0)[i];
-                if (!finite(v) || v < -1.0f || v > 1.0f) {
+                if (!finite(v) || v < 0.0f || v > 1.0f) {
                     std::fprintf(stderr, "sample %d of a %d-sample block: %.9g (fade %d of %d)\n",
                                  i, b.sig->n, static_cast<double>(v),
                                  reinterpret_cast<t_vanto *>(b.ob)->fade_left,
                                  reinterpret_cast<t_vanto *>(b.ob)->fade_blocks);
-                    fail("output outside [-1, 1] from finite inputs");
+                    fail("output outside [0, 1] from finite inputs");
                 }
             }
         }

@@ -80,7 +80,7 @@ int random_rate(Random &r) {
 // exactly or within an ulp), periods at a power of two, subnormals, zeros,
 // the largest floats, the infinities and NaN.
 float random_freq(Random &r, int rate) {
-    const float fr = static_cast<float>(std::clamp(rate, 1, 192000));
+    const float fr = static_cast<float>(std::max(rate, 1));
     const float sign = r.below(5) ? 1.0f : -1.0f;
     const int kind = r.below(1000);
     if (kind < 400)
@@ -275,8 +275,8 @@ bool same_block(tirovane &p, ref::Model &m, Random &r, int count, const std::vec
     return true;
 }
 
-// Streams from fresh states, restarted now and then at another rate (and
-// soon after a NaN took the count, which only a restart clears).
+// Streams from fresh states, restarted now and then at another rate. A
+// NaN count is left to the stream, whose next finite period restarts it.
 bool streams(unsigned seed, long samples, long &total, std::string *why) {
     Random r(seed);
     int rate = random_rate(r);
@@ -286,7 +286,7 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
     Source src(r, rate);
     std::vector<float> f, x;
     for (long done = 0; done < samples;) {
-        if (r.one_in(300) || (std::isnan(m.elapsed[1]) && r.one_in(4))) {
+        if (r.one_in(300)) {
             rate = random_rate(r);
             p.init(rate);
             m.start(rate);
@@ -369,6 +369,8 @@ TEST_P(Differential, AnyStateGivesTheModelsBits) {
             m.held_freq[i] = p.held_freq[i] = value(rate);
             m.elapsed[i] = p.elapsed[i] = value(rate);
             m.phase[i] = p.phase[i] = value(rate);
+            // The sign terms the arithmetic gives, mostly.
+            m.sign[i] = p.sign[i] = r.below(4) ? static_cast<float>(r.below(2)) : value(rate);
         }
         // Often a consistent pair: a count and the phase it gives (while
         // running) at the held frequency, in this build's order.

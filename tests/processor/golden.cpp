@@ -122,15 +122,45 @@ std::vector<Case> build() {
         half.push_back(both_bits(n, n % 2 ? 0x3F000000 : 0x00000000));
     c.push_back({"HalfRateAlternates", 64, constant(22050), constant(0), half, every(2, 2, 64)});
 
-    // The reset makes the frequency -0, which is not negative, so the
-    // phase shows without the +1.
+    // The reset makes the frequency -0, which is not negative; the phase
+    // of sample 49 still gets the +1 it was computed with.
     c.push_back({"ResetDuringNegativeRamp", 62, constant(-441), window(50, 59, -1.0f, 0.0f),
-                 with({linux_only(49, 0.50999999f), linux_only(50, -0.5f), both(61, 0.99000001f)},
+                 with({linux_only(49, 0.50999999f), linux_only(50, 0.5f), both(61, 0.99000001f)},
                       zeros, 51, 60),
                  std::nullopt});
 
-    c.push_back({"NaNFrequencyPoisons", 64, [](int n) { return n == 0 ? nan_value : 441.0f; },
-                 constant(0), with({both_bits(0, 0x00000000)}, nans, 1, 63), std::nullopt});
+    // Sample 44 wraps the falling ramp to -0.0204 (the fraction of the
+    // period 44.1), and sample 45 takes in the positive frequency: the
+    // output is that phase + 1 (0.979591787), then the rising ramp from
+    // a count of 1.9.
+    c.push_back({"PositiveAfterNegativeStaysInRange",
+                 200,
+                 [](int n) { return n < 45 ? -1000.0f : 1000.0f; },
+                 constant(0),
+                 {both_bits(44, 0x3B149C00), both_bits(45, 0x3F7AC687),
+                  per_build(46, 0x3D3078C7, 0x3D3078C8), per_build(89, 0x3C949BB8, 0x3C949BB7)},
+                 std::nullopt});
+
+    // A NaN frequency makes the count NaN; the sample after, the finite
+    // frequency restarts it from 0, so the ramp is the steady one two
+    // samples late.
+    c.push_back({"NaNFrequencyRecovers", 300, [](int n) { return n == 0 ? nan_value : 441.0f; },
+                 constant(0),
+                 with({both_bits(0, 0x00000000), both_bits(2, 0x00000000),
+                       both_bits(3, 0x3C23D70A), both_bits(4, 0x3CA3D70A),
+                       per_build(5, 0x3CF5C28F, 0x3CF5C28E), both_bits(102, 0x00000000)},
+                      nans, 1, 1),
+                 std::vector<int>{102, 202}});
+
+    // An infinite frequency gives a period of 0 and a NaN count for as
+    // long as it is taken in (at every sample, since a NaN phase never
+    // rises).
+    c.push_back({"InfiniteFrequencyRecovers", 300,
+                 [](int n) { return n < 10 ? tt::inf_value : 441.0f; }, constant(0),
+                 with({both_bits(0, 0x00000000), both_bits(11, 0x00000000),
+                       both_bits(12, 0x3C23D70A), both_bits(111, 0x00000000)},
+                      nans, 1, 10),
+                 std::vector<int>{111, 211}});
 
     c.push_back({"NaNResetStops", 64, constant(441),
                  [](int n) { return n >= 5 ? nan_value : 0.0f; },

@@ -36,14 +36,15 @@ struct Model {
     float held_freq[2] = {0, 0};
     float elapsed[2] = {0, 0};
     float phase[2] = {0, 0};
+    float sign[2] = {0, 0};
 
     explicit Model(int rate, Order o = native) : order(o) { start(rate); }
 
     void start(int rate) {
         given_rate = rate;
-        clamped_rate = std::clamp(rate, 1, 192000);
+        clamped_rate = std::max(rate, 1);
         inv_rate = 1.0f / static_cast<float>(clamped_rate);
-        for (float *pair : {phase_mag, held_freq, elapsed, phase})
+        for (float *pair : {phase_mag, held_freq, elapsed, phase, sign})
             pair[0] = pair[1] = 0.0f;
     }
 
@@ -64,31 +65,38 @@ struct Model {
         const float w = held_freq[0] * enable;
         const float period = rate / w;
         const float run = (std::isnan(w) || w == 0.0f) ? 0.0f : 1.0f;
+        // A NaN count counts as -1, as if a period had just ended, so the
+        // ramp starts again from 0 once the period is a number. The -1 is
+        // opaque: -1 + 1 is -0 when rounding down.
+        float minus_one = -1.0f;
+        asm("" : "+x"(minus_one));
+        const float e = std::isnan(elapsed[1]) ? minus_one : elapsed[1];
+        const float count = (e + 1.0f) * run;
         // A period flushed to zero from a finite frequency: the count wraps
-        // at every sample (a NaN count stays NaN).
-        const float count = (elapsed[1] + 1.0f) * run;
+        // at every sample.
         const bool flushed = period == 0.0f && run == 1.0f && std::fabs(w) <= FLT_MAX;
         elapsed[0] =
             flushed && count == count ? std::copysign(0.0f, count) : std::fmod(count, period);
 
-        float sign;
         if (order == Order::linux_x86_64) {
             const float a = enable * inv_rate;
             const float b = a * held_freq[0];
             phase[0] = b * elapsed[0];
-            sign = w < 0.0f ? 1.0f : 0.0f;
+            sign[0] = w < 0.0f ? 1.0f : 0.0f;
         } else {
             const float a = elapsed[0] * inv_rate;
             const float b = a * held_freq[0];
             phase[0] = b * enable;
-            sign = (w < 0.0f || std::isnan(w)) ? 1.0f : 0.0f;
+            sign[0] = (w < 0.0f || std::isnan(w)) ? 1.0f : 0.0f;
         }
-        const float out = std::fmod(phase[1] + sign, 1.0f);
+        // The sign term lifts the phase it was computed with.
+        const float out = std::fmod(phase[1] + sign[1], 1.0f);
 
         phase_mag[1] = phase_mag[0];
         held_freq[1] = held_freq[0];
         elapsed[1] = elapsed[0];
         phase[1] = phase[0];
+        sign[1] = sign[0];
         return out;
     }
 };

@@ -108,6 +108,7 @@ inline ::testing::AssertionResult same_state(const ref::Model &m, const tirovane
                  {"held_freq", m.held_freq, p.held_freq},
                  {"elapsed", m.elapsed, p.elapsed},
                  {"phase", m.phase, p.phase},
+                 {"sign", m.sign, p.sign},
                  {"inv_rate", &m.inv_rate, &p.inv_rate}};
     for (const Pair &q : pairs) {
         const int size = q.got == &p.inv_rate ? 1 : 2;
@@ -131,6 +132,7 @@ inline ::testing::AssertionResult same_state(const tirovane &want, const tirovan
         m.held_freq[i] = want.held_freq[i];
         m.elapsed[i] = want.elapsed[i];
         m.phase[i] = want.phase[i];
+        m.sign[i] = want.sign[i];
     }
     return same_state(m, got);
 }

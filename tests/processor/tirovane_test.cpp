@@ -75,7 +75,8 @@ Inputs varied(int length) { return tt::make_inputs(length, varied_freq, varied_r
 
 bool all_pairs_zero(const tirovane &p) {
     for (int i = 0; i < 2; i++)
-        if (bits(p.phase_mag[i]) || bits(p.held_freq[i]) || bits(p.elapsed[i]) || bits(p.phase[i]))
+        if (bits(p.phase_mag[i]) || bits(p.held_freq[i]) || bits(p.elapsed[i]) ||
+            bits(p.phase[i]) || bits(p.sign[i]))
             return false;
     return true;
 }
@@ -172,8 +173,12 @@ TEST(TirovaneInit, RateIsClampedAndInverted) {
         {44100, 44100, bits(1.0f / 44100.0f)},
         {191999, 191999, bits(1.0f / 191999.0f)},
         {192000, 192000, 0x36AEC33E},
-        {250000, 192000, 0x36AEC33E},
-        {INT_MAX, 192000, 0x36AEC33E},
+        // No upper limit: an 8x oversampled subpatch at 48 kHz.
+        {384000, 384000, 0x362EC33E},
+        {250000, 250000, 0x368637BD},
+        // Beyond 2^24 the rate itself rounds as it becomes a float.
+        {16777217, 16777217, 0x33800000},
+        {INT_MAX, INT_MAX, 0x30000000},
     };
     const Inputs in = varied(400);
     for (const Row &r : rows) {
@@ -252,42 +257,117 @@ TEST(TirovaneOutput, Steady441RepeatsEvery100Samples) {
     EXPECT_EQ(0u, bits(out[0]));
 }
 
-// A NaN frequency taken in at a period start: the Linux build shows the
-// phase before as it is, the Windows build adds 1 first (NaN counts as
-// negative), losing low bits of the small phase.
-TEST(TirovaneOutput, NaNFrequencySignFollowsBuild) {
+// A NaN frequency taken in at a period start: the output of that sample
+// is the phase before, lifted by its own (positive) sign term in both
+// builds; the NaN's sign term, 1 only in the Windows build, is kept with
+// the NaN phase it belongs to.
+TEST(TirovaneOutput, NaNFrequencySignTermFollowsBuild) {
     tirovane p = started(44100);
     const Inputs lead = tt::make_inputs(45, constant(1000), constant(0));
     const std::vector<float> before = tt::run(p, lead);
     // Sample 44 wrapped, so sample 45 takes in the frequency.
     ASSERT_LT(p.phase[0], before[44]);
     const float shown = p.phase[0];
-    const float plus_one = std::fmod(shown + 1.0f, 1.0f);
-    ASSERT_NE(bits(shown), bits(plus_one));
 
     const std::vector<float> out =
         tt::run(p, tt::make_inputs(10, constant(nan_value), constant(0)));
     EXPECT_TRUE(std::isnan(p.held_freq[0]));
-#if defined(_WIN32)
-    EXPECT_EQ(bits(plus_one), bits(out[0]));
-#else
     EXPECT_EQ(bits(shown), bits(out[0]));
     EXPECT_EQ(bits(0.0204081964f), bits(out[0]));
+#if defined(_WIN32)
+    EXPECT_EQ(bits(1.0f), bits(p.sign[1]));
+#else
+    EXPECT_EQ(0u, bits(p.sign[1]));
 #endif
     for (int n = 1; n < 10; n++)
         EXPECT_TRUE(std::isnan(out[n])) << "sample " << n << ": " << out[n];
 }
 
-TEST(TirovaneOutput, InitRecoversFromNaN) {
+// A NaN or infinite frequency taken in makes the ramp NaN only while it
+// lasts: from the first sample with a finite frequency the count starts
+// again from 0, so the ramp from the sample after is a fresh one, in any
+// block sizes. The same from the reset input at -1.
+TEST(TirovaneOutput, NonFiniteFrequencyRecovers) {
+    struct Row {
+        const char *what;
+        float bad;
+        int from, to;    // the bad value at [from, to)
+        float after;     // the frequency from `to` on
+        float reset_at;  // the reset input over [to, to + 5), then 0
+    };
+    const float inf = tt::inf_value;
+    const Row rows[] = {
+        {"NaN, one sample", nan_value, 0, 1, 441.0f, 0.0f},
+        {"-NaN, a block", -nan_value, 0, 64, 441.0f, 0.0f},
+        {"inf, 65 samples", inf, 0, 65, 882.0f, 0.0f},
+        {"-inf, 7 samples", -inf, 0, 7, -441.0f, 0.0f},
+        {"NaN, then the reset at -1", nan_value, 0, 30, 441.0f, -1.0f},
+        {"inf, then a NaN reset", inf, 0, 3, 1000.0f, nan_value},
+        // 441 Hz takes in the frequency at 0, 100, 200, ...: NaN at 100
+        // ends a period and is taken in.
+        {"NaN at a period start", nan_value, 100, 140, 441.0f, 0.0f},
+        {"-inf at a period start", -inf, 200, 201, 22050.0f, 0.0f},
+    };
+    const int length = 700;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const Inputs in = tt::make_inputs(
+            length,
+            [&](int n) { return n < r.from ? 441.0f : (n < r.to ? r.bad : r.after); },
+            [&](int n) { return n >= r.to && n < r.to + 5 ? r.reset_at : 0.0f; });
+        for (const std::vector<int> &blocks : {std::vector<int>{}, {1}, {7}, {64}}) {
+            tirovane p = started(44100);
+            const std::vector<float> out = tt::run(p, in, blocks);
+            for (int n = r.from + 1; n <= r.to; n++)
+                ASSERT_TRUE(std::isnan(out[n])) << "sample " << n;
+            // A fresh ramp on what follows the bad stretch.
+            tirovane fresh = started(44100);
+            const Inputs tail = tt::make_inputs(
+                length - r.to - 1, [&](int) { return r.after; },
+                [&](int n) { return n + 1 < 5 ? r.reset_at : 0.0f; });
+            const std::vector<float> want = tt::run(fresh, tail);
+            const std::vector<float> got(out.begin() + r.to + 1, out.end());
+            EXPECT_TRUE(same_outputs(want, got));
+        }
+    }
+}
+
+TEST(TirovaneOutput, InitRestartsAfterNaN) {
     tirovane p = started(44100);
-    const std::vector<float> poisoned =
-        tt::run(p, tt::make_inputs(
-                       300, [](int n) { return n == 0 ? nan_value : 441.0f; }, constant(0)));
-    ASSERT_TRUE(std::isnan(poisoned[299]));
+    tt::run(p, tt::make_inputs(300, constant(nan_value), constant(0)));
+    ASSERT_TRUE(std::isnan(p.elapsed[1]));
     p.init(44100);
+    EXPECT_TRUE(all_pairs_zero(p));
     const Inputs steady = tt::make_inputs(300, constant(441), constant(0));
     tirovane fresh = started(44100);
     EXPECT_TRUE(same_outputs(tt::run(fresh, steady), tt::run(p, steady)));
+}
+
+// The sign term travels with the phase it lifts: the sample where a
+// falling ramp ends (a positive frequency taken in, the reset going to
+// -1) shows the last phase + 1, never a value below 0. Frequencies of
+// both signs and resets in random stretches, in random blocks.
+TEST(TirovaneOutput, OutputStaysWithinZeroAndOne) {
+    std::mt19937 gen(2026);
+    for (int trial = 0; trial < 200; trial++) {
+        const int rate = trial % 3 == 0 ? 48000 : 44100;
+        Inputs in;
+        while (in.size() < 3000) {
+            const float f = static_cast<float>(static_cast<int>(gen() % 8000) - 4000) / 3.0f;
+            const float x = gen() % 5 == 0 ? -1.0f : 0.0f;
+            const int len = 1 + static_cast<int>(gen() % 200);
+            for (int i = 0; i < len; i++) {
+                in.freq.push_back(f);
+                in.reset.push_back(x);
+            }
+        }
+        tirovane p = started(rate);
+        const std::vector<float> out = tt::run(p, in, {1 + static_cast<int>(gen() % 100)});
+        for (int n = 0; n < in.size(); n++) {
+            ASSERT_GE(out[n], 0.0f) << "trial " << trial << " sample " << n;
+            ASSERT_LT(out[n], 1.0f) << "trial " << trial << " sample " << n;
+        }
+    }
 }
 
 // At rates below 4 a finite frequency can give a period below the
@@ -423,9 +503,11 @@ std::vector<HoldCase> hold_cases() {
                      return f[n % 4];
                  },
                  constant(0), [](int) { return true; }, constant(44100)});
-    // A NaN phase never compares as rising.
+    // A NaN phase never compares as rising: read at sample 1, which
+    // restarts the count at 0, and at sample 2, whose phase 0 rose from
+    // nothing; then held while the new ramp rises.
     v.push_back({"NaNPhase", 40, [](int n) { return n == 0 ? nan_value : 441.0f + float(n); },
-                 constant(0), [](int) { return true; }, nullptr});
+                 constant(0), [](int n) { return n <= 2; }, nullptr});
     return v;
 }
 
@@ -664,7 +746,7 @@ struct Random {
 };
 
 float random_freq(Random &r, int rate) {
-    const float fr = static_cast<float>(std::max(1, std::min(rate, 192000)));
+    const float fr = static_cast<float>(std::max(1, rate));
     const float sign = r.below(2) ? -1.0f : 1.0f;
     switch (r.below(12)) {
     case 0:

@@ -5,7 +5,8 @@
 //
 // libsndfile hands the file's 32-bit floats through unchanged; the
 // literal values prove it, e.g. 0x3E999999 is one step below 0.3f.
-// tabwrite~ stores -0 and denormals as 0, so a zero's sign goes unseen.
+// tabwrite~ stores 0 for every sample whose exponent is outside (-64, 64)
+// (Pd's PD_BIGORSMALL): -0, denormals, NaN and the infinities included.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "processor/tirovane.h"
@@ -62,6 +64,15 @@ struct Golden {
     int index;
     std::uint32_t bits;
 };
+
+// A sample as tabwrite~ stores it.
+std::uint32_t stored(float v) {
+    const std::uint32_t b = bits(v);
+    return (b & 0x20000000u) == ((b >> 1) & 0x20000000u) ? 0u : b;
+}
+
+const float nan_value = std::numeric_limits<float>::quiet_NaN();
+const float inf_value = std::numeric_limits<float>::infinity();
 
 // 441 Hz at 44100 Hz from the initialisation.
 const std::vector<Golden> golden_441 = {
@@ -218,6 +229,27 @@ const std::vector<Case> cases = {
                   {{37, Mode::fade_out}, {13, Mode::silent}, {37, Mode::fade_in}, {10, Mode::wet}}),
               {}}};
      }},
+    // Infinity at samples 0-9 and NaN at 111-150 (taken in at the period
+    // start of 111): NaN while taken in, then the ramp from 0 again.
+    {"nonfinite", 44100, 256,
+     [](int n) {
+         std::vector<Golden> g = {{11, 0x00000000}, {12, 0x3C23D70A}, {111, 0x00000000},
+                                  {152, 0x00000000}, {153, 0x3C23D70A}};
+         return std::vector<Channel>{
+             {"tirovane~, 441 Hz with infinite and NaN stretches",
+              phasor(44100,
+                     steps(n, {{0, inf_value}, {10, 441.0f}, {111, nan_value}, {151, 441.0f}}),
+                     steps(n, {{0, 0.0f}})),
+              g}};
+     }},
+    // Pd at 384 kHz (as an 8x oversampled subpatch at 48 kHz): no object
+    // limits its rate, so 3840 Hz is a period of 100 samples.
+    {"oversampled", 384000, 320,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 3840 Hz", steady(384000, n, 3840.0f), {}, 100},
+             {"tirovane~ 384000, 3840 Hz", steady(384000, n, 3840.0f), {}, 100}};
+     }},
     // The chain is rebuilt at sample 128; neither object starts over.
     {"restart", 44100, 384,
      [](int n) {
@@ -276,7 +308,7 @@ int check(const Case &c, const char *path) {
             if (sample(g.index) != g.bits)
                 report(g.index, g.bits, "documented");
         for (int n = 0; n < c.frames; n++) {
-            const std::uint32_t expect = bits(want.expect[static_cast<std::size_t>(n)]);
+            const std::uint32_t expect = stored(want.expect[static_cast<std::size_t>(n)]);
             if (sample(n) != expect)
                 report(n, expect, "reference");
             if (want.period > 0 && (sample(n) == 0) != (n % want.period == 0))

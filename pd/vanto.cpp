@@ -98,6 +98,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->num_inputs = 0;
     x->num_outputs = 0;
     x->ctl_outlet = nullptr;
+    x->dsp_seen = false;
 
     x->label = mem::make<std::string>(vanto_name);
     x->processor = vanto_create();
@@ -172,12 +173,26 @@ static void vanto_reinit(t_vanto *x, int rate) {
     }
 }
 
+// A rate argument far from Pd's is almost surely a frequency typed where
+// the rate goes: said once, at the first chain.
+static void vanto_checkrate(t_vanto *x, t_float host_rate) {
+    const double mine = x->sample_rate, host = host_rate;
+    if (host > 0 && (mine > 2 * host || 2 * mine < host))
+        pd_error(x,
+                 "[vanto] %s: computes for %d Hz but Pd runs at %g Hz; a number argument is a "
+                 "sample rate, not a frequency",
+                 x->label->c_str(), x->sample_rate, host);
+}
+
 void vanto_dsp(t_vanto *x, t_signal **sp) {
     if (!x->processor)
         return;
     const int n = sp[0]->s_n;
     if (x->sample_rate <= 0)
         vanto_reinit(x, vanto_toint(sp[0]->s_sr));
+    else if (!x->dsp_seen)
+        vanto_checkrate(x, sp[0]->s_sr);
+    x->dsp_seen = true;
     if (n > 0)
         x->fade_blocks =
             vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
@@ -475,8 +490,15 @@ static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left
 t_int *vanto_perform(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
-    if (!x->processor || !x->scratch)
+    if (!x->processor)
         return w + 3;
+    if (__builtin_expect(!x->scratch, 0)) {
+        // No buffers to compute into: silence, not the stale samples Pd's
+        // reused signal vectors still hold.
+        for (int i = 0; i < x->num_outputs; i++)
+            std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
+        return w + 3;
+    }
     fpmode_block();
     const int left = x->fade_left;
     if (left > 0)

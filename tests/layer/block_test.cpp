@@ -339,6 +339,52 @@ TEST(Init, ForTheHostRateOnceUnlessTheObjectHasOne) {
     EXPECT_EQ(r.x->sample_rate, 48000);
 }
 
+// A rate argument more than a factor of 2 from Pd's is most likely a
+// frequency: one line at the first chain, tied to the object, and none
+// for later chains or for rates within the factor.
+TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
+    load_all();
+    struct Row {
+        std::vector<t_atom> args;
+        float host_rate;
+        const char *line; // expected, or null for none
+    };
+    const Row rows[] = {
+        {{num(440)}, 44100,
+         "[vanto] tirovane~: computes for 440 Hz but Pd runs at 44100 Hz; a number argument is "
+         "a sample rate, not a frequency"},
+        {{num(22049), sym("osc")}, 44100,
+         "[vanto] tirovane~ osc: computes for 22049 Hz but Pd runs at 44100 Hz; a number "
+         "argument is a sample rate, not a frequency"},
+        {{num(96001)}, 48000,
+         "[vanto] tirovane~: computes for 96001 Hz but Pd runs at 48000 Hz; a number argument "
+         "is a sample rate, not a frequency"},
+        {{num(22050)}, 44100, nullptr},
+        {{num(88200)}, 44100, nullptr},
+        {{num(48000)}, 44100, nullptr},
+        {{num(440)}, 0, nullptr}, // no rate to compare with
+        {{}, 440, nullptr},       // takes Pd's rate
+        {{num(0)}, 44100, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::Message() << "host rate " << row.host_rate << ", line "
+                                          << (row.line ? row.line : "none"));
+        Rig r("tirovane~", row.args, 64, row.host_rate);
+        if (row.line) {
+            ASSERT_EQ(host::console().size(), 1u);
+            EXPECT_TRUE(host::console()[0].error);
+            EXPECT_EQ(host::console()[0].source, static_cast<const void *>(r.x));
+            EXPECT_EQ(host::console()[0].text, row.line);
+        } else {
+            EXPECT_TRUE(host::console().empty());
+        }
+        host::clear();
+        r.rebuild(128, row.host_rate);
+        r.rebuild(64, row.host_rate * 4);
+        EXPECT_TRUE(host::console().empty()) << "later chains say nothing";
+    }
+}
+
 TEST(Init, ControlValuesSurviveTheFirstChain) {
     load_all();
     t_object *ob = host::create("vtest~");
@@ -395,15 +441,16 @@ TEST(Scratch, AFailedBufferLeavesTheObjectSilentForGood) {
         ASSERT_EQ(host::chain().size(), 1u) << "the routine stays in the chain";
         for (int round = 0; round < 2; round++) {
             for (int i = 0; i < 2; i++) {
-                fill(sig->in(i), 64, 1.0f);
-                fill(sig->out(i), 64, 7.0f);
+                fill(sig->in(i), sig->n, 1.0f);
+                fill(sig->out(i), sig->n, 7.0f);
             }
             _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
             host::tick();
             EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), 0u) << "modes untouched";
+            // Silence, bit for bit, not what the vectors held before.
             for (int i = 0; i < 2; i++)
-                for (int j = 0; j < 64; j++)
-                    ASSERT_EQ(sig->out(i)[j], 7.0f);
+                for (int j = 0; j < sig->n; j++)
+                    ASSERT_EQ(bits(sig->out(i)[j]), 0u) << "round " << round;
             EXPECT_EQ(p->computes, 0);
             // Later chains allocate nothing and stay silent.
             f.arm(-1);

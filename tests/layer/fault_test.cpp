@@ -11,9 +11,11 @@
 #include "tests/layer/plugins.h"
 #include "tests/plugins/probe.h"
 #include "ui/PdUI.h"
+#include "util/floatbits.h"
 
 namespace {
 
+using floatbits::bits;
 using host::num;
 using host::sym;
 
@@ -26,7 +28,7 @@ enum class Outcome {
     dropped,  // one control missing from the registry
     unnamed,  // one record without a name
     defaults, // controls at their init values after the chain's init
-    silent,   // no scratch buffers: outputs untouched from then on
+    silent,   // no scratch buffers: zeros from then on
 };
 
 struct Site {
@@ -190,7 +192,7 @@ void life(const Faults &f, int k, const Site *site) {
                 host::tick();
                 for (int i = 0; i < 2; i++)
                     for (int j = 0; j < sig->n; j++)
-                        ASSERT_EQ(sig->out(i)[j], 7.0f) << "block " << b;
+                        ASSERT_EQ(bits(sig->out(i)[j]), 0u) << "block " << b;
             }
             EXPECT_EQ(p->computes, computes);
             continue;

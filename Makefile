@@ -1,12 +1,17 @@
-# make        build both plug-ins
-# make check  install what is missing, build both, run every test
+# make        build the plug-ins of PRESETS
+# make check  install what is missing, build them, run every test step
+#             (CHECKS), and end with one line: how many passed and failed
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
-PRESETS := linux windows-i686
+PRESETS := linux windows-i686 windows-x64
+# Presets with build- and test- targets that make and make check leave
+# out (the ARM builds: their tests run under qemu).
+MORE_PRESETS := linux-arm64 linux-armhf
 JOBS ?= $(shell nproc)
 CHECKS := $(PRESETS:%=test-%)
+ALL_PRESETS := $(PRESETS) $(filter-out $(PRESETS),$(MORE_PRESETS))
 
-.PHONY: all deps check clean $(PRESETS:%=build-%) $(PRESETS:%=test-%)
+.PHONY: all deps check clean $(ALL_PRESETS:%=build-%) $(ALL_PRESETS:%=test-%)
 
 all: $(PRESETS:%=build-%)
 
@@ -16,21 +21,38 @@ deps:
 build/%/CMakeCache.txt:
 	cmake --preset $* >/dev/null
 
-$(PRESETS:%=build-%): build-%: build/%/CMakeCache.txt
+$(ALL_PRESETS:%=build-%): build-%: build/%/CMakeCache.txt
 	cmake --build --preset $* -j $(JOBS)
 
-$(PRESETS:%=test-%): test-%: build-%
+$(ALL_PRESETS:%=test-%): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-# A fresh wine prefix is made once, before test programs start in parallel.
+# A fresh wine prefix is made once, before test programs start in parallel;
+# the 64-bit build has a prefix of its own.
 test-windows-i686: wine-prefix
-.PHONY: wine-prefix
+test-windows-x64: wine64-prefix
+.PHONY: wine-prefix wine64-prefix
 wine-prefix:
 	@tools/wine-run wineboot -i >/dev/null 2>&1 || true
+wine64-prefix:
+	@tools/wine-run --win64 wineboot -i >/dev/null 2>&1 || true
 
+# Every step runs, one after the other, whatever the others did: first the
+# build of all plug-ins (the Linux tests package the Windows ones), then
+# CHECKS. The last line sums up; the exit status is 1 if any step failed.
 check: deps
-	@$(MAKE) --no-print-directory all
-	@$(MAKE) --no-print-directory -k $(CHECKS)
+	@passed= failed=; \
+	for step in all $(CHECKS); do \
+	    echo "check: $$step ..."; \
+	    if $(MAKE) --no-print-directory -k $$step; then \
+	        passed="$$passed $$step"; echo "check: $$step passed"; \
+	    else \
+	        failed="$$failed $$step"; echo "check: $$step FAILED"; \
+	    fi; \
+	done; \
+	set -- $$passed; np=$$#; set -- $$failed; nf=$$#; \
+	echo "check: $$np passed, $$nf failed; passed:$${passed:- none}; failed:$${failed:- none}"; \
+	[ $$nf -eq 0 ]
 
 clean:
 	rm -rf build

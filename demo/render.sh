@@ -13,7 +13,9 @@ rate=44100
 frames=70560
 
 fail() { echo "demo: $*" >&2; exit 1; }
-[ -f "$plugins/tirovane~.pd_linux" ] || fail "no tirovane~.pd_linux in $plugins"
+# The Linux plug-in of any processor (Pd takes the one of its own).
+set -- "$plugins"/tirovane~.l_*
+[ -f "$1" ] || fail "no tirovane~.l_amd64 (or .l_arm64, .l_arm) in $plugins"
 command -v pd >/dev/null || fail "pd not found (tools/deps.sh installs it)"
 command -v gnuplot >/dev/null || fail "gnuplot not found (tools/deps.sh installs it)"
 
@@ -53,8 +55,9 @@ while [ $((off + 8)) -le "$size" ] && [ "$(tag "$wav" $off)" != data ]; do
 done
 [ "$(tag "$wav" $off)" = data ] || fail "$wav has no data chunk"
 skip=$((off + 8))
-[ "${format:-0}" -eq 3 ] && [ "${channels:-0}" -eq 4 ] && [ "${bits:-0}" -eq 32 ] ||
+if [ "${format:-0}" -ne 3 ] || [ "${channels:-0}" -ne 4 ] || [ "${bits:-0}" -ne 32 ]; then
     fail "$wav: expected 4 channels of 32-bit float, found format ${format:-?}, ${channels:-?} channels of ${bits:-?} bits"
+fi
 [ $((size - skip)) -eq $((frames * 16)) ] || fail "$wav: expected $frames frames"
 
 gnuplot -e "wav='$wav'; png='$out/tirovane.png'; skip=$skip; rate=$rate" "$here/plot.gp"

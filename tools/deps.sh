@@ -1,12 +1,25 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when missing.
+# usage: deps.sh [all|demo]
+#   all   (default) every build and test of make and make check
+#   demo  only what make demo uses: the Linux plug-in, Pd and the plot
 set -eu
-packages="cmake make g++ googletest binutils file
-puredata-core puredata-dev libsndfile1-dev pkg-config
+demo="cmake make gcc g++ puredata-core puredata-dev gnuplot-nox"
+case "${1:-all}" in
+demo) packages=$demo ;;
+all)
+    packages="$demo googletest binutils file
+libsndfile1-dev pkg-config
 g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-valgrind clang libclang-rt-14-dev
-gnuplot-nox zip unzip
-libbenchmark-dev python3"
+g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
+valgrind clang libclang-rt-14-dev clang-format-14 shellcheck
+zip unzip
+libbenchmark-dev python3" ;;
+*)
+    echo "usage: $0 [all|demo]" >&2
+    exit 2 ;;
+esac
 
 missing=""
 for p in $packages; do
@@ -20,11 +33,13 @@ done
 
 echo "installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# Packages of another architecture need it known to dpkg before the
+# package lists are fetched.
 case "$missing" in
 *:i386*)
     $sudo dpkg --add-architecture i386 ;;
 esac
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one word a package
 $sudo apt-get install -y -qq $missing

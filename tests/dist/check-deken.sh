@@ -1,10 +1,13 @@
 #!/bin/sh
 # Checks a deken package: its name, the exact file list of the archive,
-# the meta file, the plug-ins (and that they are the build's), and that
+# the meta file, the plug-ins (and that they are the builds'), and that
 # Pd loads the object from the unpacked folder.
-# usage: check-deken.sh <.dek file> <version> [<linux plug-in dir> <windows plug-in dir>]
+# usage: check-deken.sh <.dek file> <version> <dir of help patch and meta file>
+#                       <preset>=<plug-in dir>...
+# The presets are the platforms the package must hold, no more, no less.
 set -u
-dek=$1 version=$2 linux=${3:-} windows=${4:-}
+dek=$1 version=$2 helpdir=$3
+shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 status=0
@@ -13,19 +16,37 @@ fail() { echo "FAIL: $*"; status=1; }
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
-name="tirovane[v$version](Linux-amd64-32)(Windows-i386-32).dek"
+# Each preset's file extension, deken platform, and what file(1) says of
+# its plug-in.
+platform() {
+    case $1 in
+    linux) ext=l_amd64 deken=Linux-amd64-32 kind='^ELF 64-bit LSB shared object, x86-64' ;;
+    linux-arm64) ext=l_arm64 deken=Linux-arm64-32 kind='^ELF 64-bit LSB shared object, ARM aarch64' ;;
+    linux-armhf) ext=l_arm deken=Linux-armv7-32 kind='^ELF 32-bit LSB shared object, ARM, EABI5' ;;
+    windows-i686) ext=m_i386 deken=Windows-i386-32 kind='^PE32 executable (DLL).*Intel 80386' ;;
+    windows-x64) ext=m_amd64 deken=Windows-amd64-32 kind='^PE32+ executable (DLL).*x86-64' ;;
+    *) echo "FAIL: unknown preset $1"; exit 1 ;;
+    esac
+}
+[ $# -gt 0 ] || { echo "FAIL: no platform given"; exit 1; }
+names="" files="tirovane/
+tirovane/LICENSE
+tirovane/README.md
+tirovane/tirovane-meta.pd
+tirovane/tirovane~-help.pd"
+for arg in "$@"; do
+    platform "${arg%%=*}"
+    names="$names$deken
+" files="$files
+tirovane/tirovane~.$ext"
+done
+name="tirovane[v$version]$(printf '%s' "$names" | LC_ALL=C sort | sed 's/.*/(&)/' | tr -d '\n').dek"
 [ "$(basename "$dek")" = "$name" ] || fail "package named $(basename "$dek"), not $name"
 [ -f "$dek" ] || { echo "FAIL: no $dek"; exit 1; }
 dek=$(cd "$(dirname "$dek")" && pwd)/$(basename "$dek")
 unzip -tq "$dek" >/dev/null 2>&1 || { echo "FAIL: $dek is no sound zip archive"; exit 1; }
 
-expected="tirovane/
-tirovane/LICENSE
-tirovane/README.md
-tirovane/tirovane-meta.pd
-tirovane/tirovane~-help.pd
-tirovane/tirovane~.dll
-tirovane/tirovane~.pd_linux"
+expected=$(printf '%s\n' "$files" | LC_ALL=C sort)
 got=$(unzip -Z1 "$dek" | LC_ALL=C sort)
 if [ "$got" != "$expected" ]; then
     fail "the archive holds other files than expected:"
@@ -55,20 +76,18 @@ cmp -s "$lib/README.md" "$src/README.md" || fail "README.md differs from the sou
 cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "LICENSE differs from the sources'"
 
 # Each plug-in for its platform, and the build's own.
-file -b "$lib/tirovane~.pd_linux" | grep -q '^ELF 64-bit LSB shared object, x86-64' ||
-    fail "tirovane~.pd_linux is $(file -b "$lib/tirovane~.pd_linux")"
-file -b "$lib/tirovane~.dll" | grep -q '^PE32 executable (DLL).*Intel 80386' ||
-    fail "tirovane~.dll is $(file -b "$lib/tirovane~.dll")"
-if [ -n "$linux" ]; then
-    for f in tirovane~.pd_linux tirovane~-help.pd tirovane-meta.pd; do
-        cmp -s "$lib/$f" "$linux/$f" || fail "$f differs from $linux/$f"
-    done
-fi
-if [ -n "$windows" ]; then
-    cmp -s "$lib/tirovane~.dll" "$windows/tirovane~.dll" || fail "tirovane~.dll differs from $windows/tirovane~.dll"
-fi
+for arg in "$@"; do
+    platform "${arg%%=*}"
+    f=tirovane~.$ext
+    file -b "$lib/$f" | grep -q "$kind" || fail "$f is $(file -b "$lib/$f")"
+    cmp -s "$lib/$f" "${arg#*=}/$f" || fail "$f differs from ${arg#*=}/$f"
+done
+for f in tirovane~-help.pd tirovane-meta.pd; do
+    cmp -s "$lib/$f" "$helpdir/$f" || fail "$f differs from $helpdir/$f"
+done
 
-# Unpacked as deken does, the folder works in Pd.
+# Unpacked as deken does, the folder works in Pd, which picks the file
+# of its own platform among the others by its extension.
 # shellcheck disable=SC2086 # the options are words
 run_pd 60 "Pd, loading from the unpacked package," "${PD:-pd}" $pd_batch_options -path "$lib" \
     "$here/load.pd"

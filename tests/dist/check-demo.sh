@@ -98,7 +98,7 @@ if [ "$(od -An -tx1 -N8 "$png" 2>/dev/null | tr -d ' ')" != 89504e470d0a1a0a ]; 
 else
     be32() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
     w=$(be32 "$png" 16) h=$(be32 "$png" 20)
-    [ "$w" = 1200 ] && [ "$h" = 1000 ] || fail "$png is ${w}x$h, not 1200x1000"
+    if [ "$w" != 1200 ] || [ "$h" != 1000 ]; then fail "$png is ${w}x$h, not 1200x1000"; fi
 fi
 [ $status -eq 0 ] && echo "PASS: demo render in $dir"
 exit $status

@@ -19,21 +19,28 @@ m() {
 }
 # The files of a tree, relative to it, sorted.
 files() { (cd "$1" 2>/dev/null && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort; }
+# The plug-in of this machine, by the extension its Pd tries first.
+case $(uname -m) in
+x86_64) plugin=tirovane~.l_amd64 ;;
+aarch64) plugin=tirovane~.l_arm64 ;;
+armv*l) plugin=tirovane~.l_arm ;;
+*) echo "FAIL: no plug-in for a $(uname -m) machine"; exit 1 ;;
+esac
 installed="LICENSE
 README.md
 tirovane~-help.pd
-tirovane~.pd_linux"
+$plugin"
 # The folder holds exactly the four files, the same as the build's and the
 # sources', and the plug-in may be loaded.
 check_folder() {
     lib=$1
     got=$(files "$lib" 2>/dev/null)
     [ "$got" = "$installed" ] || { fail "$lib holds:"; echo "$got"; return; }
-    cmp -s "$lib/tirovane~.pd_linux" "$dir/tirovane~.pd_linux" || fail "$lib: plug-in differs from the build's"
+    cmp -s "$lib/$plugin" "$dir/$plugin" || fail "$lib: plug-in differs from the build's"
     cmp -s "$lib/tirovane~-help.pd" "$dir/tirovane~-help.pd" || fail "$lib: help patch differs from the build's"
     cmp -s "$lib/README.md" "$src/README.md" || fail "$lib: README.md differs"
     cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "$lib: LICENSE differs"
-    [ -x "$lib/tirovane~.pd_linux" ] || fail "$lib: plug-in not executable"
+    [ -x "$lib/$plugin" ] || fail "$lib: plug-in not executable"
 }
 # Pd must print exactly the announcement: the object was created.
 announces() {

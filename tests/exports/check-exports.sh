@@ -2,9 +2,11 @@
 # Checks what a built plug-in file takes from its host and what it gives:
 # Pd loads it only if every import resolves, and other code links against
 # the exported names.
-# usage: check-exports.sh linux|windows <plug-in file>
+# usage: check-exports.sh <platform> <plug-in file>
+# platform: linux-amd64, linux-arm64, linux-arm, windows-i386 or
+# windows-amd64 (as in the file's extension).
 # Tools come from the environment: NM, READELF, OBJDUMP, CXXFILT (for
-# windows, OBJDUMP must understand PE, e.g. i686-w64-mingw32-objdump).
+# windows, OBJDUMP must understand PE, e.g. x86_64-w64-mingw32-objdump).
 set -uf
 platform=$1 file=$2
 : "${NM:=nm}" "${READELF:=readelf}" "${OBJDUMP:=objdump}" "${CXXFILT:=c++filt}"
@@ -27,13 +29,26 @@ outlet_anything dsp_add gensym atom_getfloat post pd_error nullfn s_signal s_ban
 
 [ -f "$file" ] || { echo "FAIL: no file $file"; exit 1; }
 
+usage() {
+    echo "usage: $0 linux-amd64|linux-arm64|linux-arm|windows-i386|windows-amd64 <plug-in file>"
+    exit 2
+}
+# What the file's headers must say for the platform.
 case $platform in
-linux)
+linux-amd64) class=ELF64 machine='Advanced Micro Devices X86-64' ;;
+linux-arm64) class=ELF64 machine=AArch64 ;;
+linux-arm) class=ELF32 machine=ARM ;;
+windows-i386) format=pei-i386 magic='010b[[:space:]]+\(PE32\)' ;;
+windows-amd64) format=pei-x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
+*) usage ;;
+esac
+
+case $platform in
+linux-*)
     tool "$READELF" -h "$file" >"$tmp/header" || exit 1
-    grep -Eq 'Class:[[:space:]]+ELF64$' "$tmp/header" || fail "not ELF64"
+    grep -Eq "Class:[[:space:]]+$class\$" "$tmp/header" || fail "not $class"
     grep -Eq 'Type:[[:space:]]+DYN ' "$tmp/header" || fail "not a shared object"
-    grep -Eq 'Machine:[[:space:]]+Advanced Micro Devices X86-64$' "$tmp/header" ||
-        fail "not x86-64"
+    grep -Eq "Machine:[[:space:]]+$machine\$" "$tmp/header" || fail "not $machine"
 
     tool "$READELF" -d "$file" >"$tmp/dynamic" || exit 1
     sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' "$tmp/dynamic" >"$tmp/needed"
@@ -59,12 +74,12 @@ linux)
     tool "$NM" -D --defined-only "$file" >"$tmp/nm" || exit 1
     awk 'NF == 3 { sub(/@.*/, "", $3); print $3 }' "$tmp/nm" >"$tmp/exports"
     ;;
-windows)
+windows-*)
     tool "$OBJDUMP" -f "$file" >"$tmp/header" || exit 1
-    grep -q 'file format pei-i386$' "$tmp/header" || fail "not a PE32 i386 image"
+    grep -q "file format $format\$" "$tmp/header" || fail "not a $format image"
     tool "$OBJDUMP" -p "$file" >"$tmp/pe" || exit 1
     grep -Eq '^[[:space:]]+DLL$' "$tmp/pe" || fail "not a DLL"
-    grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)$' "$tmp/pe" || fail "not PE32"
+    grep -Eq "^Magic[[:space:]]+$magic\$" "$tmp/pe" || fail "not the PE kind of $platform"
 
     # Lines "<dll> <function>" from the import tables.
     awk '/^The Import Tables/ { on = 1; next }
@@ -76,7 +91,7 @@ windows)
     while read -r dll; do
         lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
         case $lower in
-        libstdc++-6.dll | libgcc_s_dw2-1.dll | libwinpthread-1.dll)
+        libstdc++-6.dll | libgcc_s_dw2-1.dll | libgcc_s_seh-1.dll | libwinpthread-1.dll)
             fail "imports $dll: the runtime must be inside the DLL" ;;
         pd.dll | kernel32.dll | msvcrt.dll) ;;
         *) fail "imports $dll" ;;
@@ -92,10 +107,6 @@ windows)
     awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
          on && NF == 0 { on = 0 }
          on && $1 ~ /^\[/ { print $NF }' "$tmp/pe" >"$tmp/exports"
-    ;;
-*)
-    echo "usage: $0 linux|windows <plug-in file>"
-    exit 2
     ;;
 esac
 

@@ -14,7 +14,8 @@
 set -u
 valgrind=$1 pd=$2 dir=$3 patch=$4
 expect=${patch%.pd}.expect
-plugin=tirovane~.pd_linux
+# The plug-in file, whatever the processor in its extension.
+plugin=/tirovane~.l_
 limit=300
 
 . "$(dirname "$0")/../support/pd-batch.sh"

@@ -11,12 +11,18 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 [ -f "$help" ] || { echo "FAIL: no help patch beside the plug-in in $dir"; exit 1; }
-# The build copies the patch and fills in the version, nothing else.
-sed "s/@PROJECT_VERSION@/$version/g" "$src" | cmp -s - "$help" ||
-    fail "$help is not $src with version $version filled in"
-grep -q "updated for tirovane~ $version" "$help" || fail "no version note for $version"
-grep -q '^#X text [0-9-]* [0-9-]* DESCRIPTION ' "$help" || fail "no DESCRIPTION line"
-grep -q '^#X text [0-9-]* [0-9-]* VERSION '"$version"';' "$help" || fail "no VERSION $version line"
+# The source patch carries the version itself (a user may open it), and
+# it must be project()'s: a new version in CMakeLists.txt fails here until
+# the patch says it too. The build copies the patch as it is.
+cmp -s "$src" "$help" || fail "$help is not a copy of $src"
+grep -q '@[A-Z_]*@' "$src" && fail "$src holds a placeholder: write the version itself"
+v=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
+grep -q "^#X text [0-9-]* [0-9-]* updated for tirovane~ ${v}[,;]" "$src" ||
+    fail "$src has no note \"updated for tirovane~ $version\""
+grep -q '^#X text [0-9-]* [0-9-]* DESCRIPTION ' "$src" || fail "no DESCRIPTION line"
+grep -q '^#X text [0-9-]* [0-9-]* VERSION '"$v"';' "$src" || fail "no VERSION $version line"
+others=$(grep -o 'updated for tirovane~ [0-9.]*[0-9]\|VERSION [0-9.]*[0-9]' "$src" |
+    grep -v " $v\$") && fail "$src names another version: $others"
 for see in phasor~ samphold~; do
     grep -q "^#X obj [0-9-]* [0-9-]* $see;" "$help" || fail "no \"see also\" box [$see]"
 done

@@ -1,0 +1,109 @@
+#!/bin/sh
+# Screenshots of what a Pd user sees: the help patch (its window and each
+# subpatch) and the demo patch, in Pd's own GUI on a virtual screen with
+# DSP on. Not part of make check: run it after changing a patch, look at
+# the pictures, and keep them in doc/screenshots/.
+# usage: tools/screenshots.sh [<plug-in directory> [<output directory>]]
+# (defaults: build/linux/bin and doc/screenshots)
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+plugins=$(cd "${1:-$src/build/linux/bin}" && pwd)
+out=${2:-$src/doc/screenshots}
+display=${SCREENSHOT_DISPLAY:-:97}
+help=$plugins/tirovane~-help.pd
+
+fail() { echo "screenshots: $*" >&2; exit 1; }
+found=
+for f in "$plugins"/tirovane~.l_*; do
+    [ -f "$f" ] && found=$f
+done
+[ -n "$found" ] || fail "no Linux plug-in (tirovane~.l_amd64) in $plugins (build first)"
+[ -f "$help" ] || fail "no help patch in $plugins (the build puts it there)"
+
+# Pd's GUI, a virtual screen and the tools that drive and photograph it.
+missing=
+command -v pd >/dev/null || missing="$missing puredata-core"
+[ -d /usr/lib/puredata/tcl ] || missing="$missing puredata-gui"
+command -v Xvfb >/dev/null || missing="$missing xvfb"
+command -v xdotool >/dev/null || missing="$missing xdotool"
+command -v import >/dev/null || missing="$missing imagemagick"
+if [ -n "$missing" ]; then
+    [ "$(id -u)" -eq 0 ] || fail "missing:$missing (install them, or run this as root)"
+    # shellcheck disable=SC2086 # one word per package
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+fi
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tmp=$(mktemp -d) || exit 1
+xvfb='' pd=''
+cleanup() {
+    [ -z "$pd" ] || kill "$pd" 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+DISPLAY=$display
+export DISPLAY
+i=0
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -lt 50 ] || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
+    sleep 0.1
+done
+
+# window <title start>: the id of the window whose title starts so, once
+# it is there (up to 10 s).
+window() {
+    i=0
+    while :; do
+        id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return; }
+        i=$((i + 1))
+        [ $i -lt 100 ] || fail "no window \"$1\" appeared; Pd printed: $(cat "$tmp/pd.log")"
+        sleep 0.1
+    done
+}
+
+# click <window> <patch> <x> <y>: a click at (x, y) of the patch's canvas,
+# which lies below the window's menu bar: the window is as high as the
+# menu bar and the canvas.
+click() {
+    height=$(sed -n '1s/^#N canvas [0-9-]* [0-9-]* [0-9]* \([0-9]*\).*/\1/p' "$2")
+    whole=$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    xdotool mousemove --window "$1" "$3" $((whole - height + $4)) click 1
+}
+
+# shot <png> <patch> <window title> [<message to Pd> [<x> <y>]]: opens the
+# patch in a fresh Pd with DSP on, sends the message, clicks at (x, y),
+# lets the graphs fill for 2 s and takes the window.
+shot() {
+    png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-}
+    set -- -send "pd dsp 1"
+    [ -z "$message" ] || set -- "$@" -send "$message"
+    pd -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
+    pd=$!
+    id=$(window "$title")
+    sleep 1
+    [ -z "$x" ] || click "$id" "$patch" "$x" "$y"
+    sleep 2
+    import -window "$id" "$out/$png"
+    kill "$pd"
+    wait "$pd" 2>/dev/null || true
+    pd=''
+    echo "screenshots: $out/$png"
+}
+
+# The help patch, with "12" of its first example clicked; each subpatch.
+shot help.png "$help" "tirovane~-help.pd" "" 28 290
+for sub in reference sequence active creation-arguments META; do
+    shot "help-$sub.png" "$help" "$sub" "pd-$sub vis 1"
+done
+# The demo, its bang clicked. It runs from a copy: it writes nothing
+# unless it is rendering, but Pd may be asked to save it.
+cp "$src/demo/tirovane-demo.pd" "$tmp/tirovane-demo.pd"
+shot demo.png "$tmp/tirovane-demo.pd" "tirovane-demo.pd" "" 29 125

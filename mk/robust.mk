@@ -39,7 +39,7 @@ $(FUZZ_DIR)/obj/%.o: %.cpp
 	$(FUZZ_CXX) $(FUZZ_CXXFLAGS) $(FUZZ_EXTRA) -MMD -MP -c $< -o $@
 
 fuzz_objs = $(patsubst %,$(FUZZ_DIR)/obj/%.o,$(1))
-FUZZ_LAYER := tests/fuzz/layer_fuzz tests/host/host pd/vanto pd/fpmode pd/fpmode_linux processor/dsp \
+FUZZ_LAYER := tests/fuzz/layer_fuzz tests/host/host pd/vanto pd/vanto_dsp pd/fade pd/fpmode processor/dsp processor/runs \
   processor/tirovane \
   ui/UI ui/PdUI util/opts
 # One binding per binary: each defines the class name and the processor.

@@ -27,14 +27,6 @@ struct t_vanto {
     t_outlet *ctl_outlet;
     // Whether a chain was set up yet: the first one checks the rate.
     bool dsp_seen;
-    // The divisions of a fading block, d = 1 / fade_blocks and s = d / n,
-    // cost more than the rest of its set-up: kept with the fade_blocks, n
-    // and rounding mode they were found for (blocks 0: none yet).
-    struct {
-        int blocks, n;
-        unsigned int rounding;
-        float d, s;
-    } fade_step;
 };
 
 // Supplied by the plug-in: the class name and a new processor, or null

@@ -1,0 +1,30 @@
+// The crossfade of one block, apart from the host: its weights and the
+// mix. f is the share of the state being left, g = 1 - f that of the
+// state being entered; with unequal channel counts the switched-off state
+// is silence. Per sample, channels in order:
+//   g = 1 - f; out = wet * g + in * f (switching on, equal counts)
+//              out = wet * g (on, unequal), in * g + wet * f (off, equal),
+//              out = wet * f (off, unequal); then f = f - s.
+// Every operation is one 32-bit rounding, in this order.
+#pragma once
+
+struct fade_weights {
+    float f; // at the block's first sample
+    float s; // taken from f after each sample
+};
+
+// The weights of a fading block with `left` blocks of the fade to go
+// (before this one), out of fade_blocks, for blocks of n samples:
+// d = 1 / fade_blocks, f = left * d, s = d / n.
+inline fade_weights fade_start(int fade_blocks, int left, int n) {
+    const float d = 1.0f / static_cast<float>(fade_blocks);
+    return {static_cast<float>(left) * d, d / static_cast<float>(n)};
+}
+
+// Mixes n samples of `channels` channels by the rule above. With `apart`
+// (every output vector either is the same vector as an input or another
+// output or shares no memory with any of them, as Pd's are) it may mix
+// channel after channel; otherwise it goes sample by sample, as the rule
+// reads.
+void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, bool equal,
+              bool active, int n, fade_weights w, bool apart);

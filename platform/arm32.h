@@ -1,0 +1,42 @@
+// 32-bit ARM with VFP, hard float (Debian's armhf: ARMv7, VFPv3-D16, no
+// NEON required). FPSCR holds FZ (bit 24), which flushes subnormal
+// results and operands alike, the rounding mode (bits 22-23) and the
+// cumulative exception flags. Tininess is detected before rounding. The
+// four-lane vectors compile to VFP scalar code, which follows FPSCR; NEON
+// would not (it always flushes and rounds to nearest), so a NEON build
+// would need the fast paths' arguments checked anew.
+#pragma once
+
+#include "platform/v4.h"
+
+namespace cpu {
+
+using env_t = unsigned int;
+
+constexpr env_t env_flush = 1u << 24;
+constexpr env_t env_flush_in = 1u << 24;
+constexpr env_t env_round_mask = 3u << 22;
+constexpr env_t env_round_nearest = 0u << 22, env_round_up = 1u << 22, env_round_down = 2u << 22,
+                env_round_zero = 3u << 22;
+// The condition flags NZCV and QC, and the cumulative exception flags
+// (IOC DZC OFC UFC IXC, IDC): every compare and flushed result sets them.
+constexpr env_t env_status = 0xF800009F;
+
+inline env_t env_get() {
+    env_t r;
+    asm volatile("vmrs %0, fpscr" : "=r"(r)::"memory");
+    return r;
+}
+inline void env_set(env_t v) { asm volatile("vmsr fpscr, %0" ::"r"(v) : "memory"); }
+
+inline bool flush_in_supported() { return true; }
+
+template <env_t bits> inline bool env_has() { return (env_get() & bits) == bits; }
+
+inline void opaque(float &v) { asm("" : "+t"(v)); }
+
+inline int lanes_mask(i4 m) { return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8); }
+inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
+inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
+
+} // namespace cpu

@@ -1,0 +1,25 @@
+// What differs per processor family, in one place. Each family's file
+// gives, in namespace cpu:
+// - the floating-point environment register (env_get, env_set), the bits
+//   that flush results (env_flush) and operands (env_flush_in) that are
+//   too small to be normal, the rounding-mode field and its values, and
+//   the sticky status flags kept in it;
+// - env_has<bits>(): whether those modes are on, as cheaply as the
+//   family allows;
+// - flush_in_supported(): whether operands can be flushed at all;
+// - opaque(v): a value the compiler may not look through, so that a
+//   product with 1 or 0 is computed at run time, under the modes then in
+//   force (a subnormal times 1 is 0 under flush-to-zero);
+// - lanes_mask, all_lanes, any_lane on i4 compare results.
+// The compiler's target picks the family.
+#pragma once
+
+#if defined(__x86_64__) || defined(__i386__)
+#include "platform/x86.h"
+#elif defined(__aarch64__)
+#include "platform/arm64.h"
+#elif defined(__arm__)
+#include "platform/arm32.h"
+#else
+#error "tirovane: no platform/<family>.h for this processor"
+#endif

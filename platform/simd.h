@@ -1,0 +1,49 @@
+// Portable operations on four lanes (platform/v4.h), built on the
+// compilers' vector extensions; the few that need an instruction of
+// their own come from platform/cpu.h.
+#pragma once
+
+#include <cstring>
+
+#include "platform/cpu.h"
+#include "platform/v4.h"
+
+namespace simd {
+
+inline f4 load(const float *p) {
+    f4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline i4 load_bits(const float *p) {
+    i4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(float *p, f4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline f4 splat(float x) { return f4{x, x, x, x}; }
+inline i4 splat_bits(std::int32_t x) { return i4{x, x, x, x}; }
+
+inline i4 as_int(f4 v) { return reinterpret_cast<i4>(v); }
+inline f4 as_float(i4 v) { return reinterpret_cast<f4>(v); }
+
+// Lanes where m is set from a, the others from b.
+inline f4 select(i4 m, f4 a, f4 b) { return as_float((m & as_int(a)) | (~m & as_int(b))); }
+inline f4 abs(f4 v) { return as_float(as_int(v) & 0x7FFFFFFF); }
+// The larger of a and b, lane by lane (b where they compare equal or
+// either is NaN, as SSE's maxps does).
+inline f4 max(f4 a, f4 b) { return select(a > b, a, b); }
+
+// The lanes one sample later: lane 3 of before, then lanes 0-2 of v.
+inline f4 later(f4 before, f4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
+inline i4 later(i4 before, i4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
+// Two samples later: lanes 2-3 of before, then lanes 0-1 of v.
+inline f4 later2(f4 before, f4 v) { return __builtin_shufflevector(before, v, 2, 3, 4, 5); }
+inline f4 last(f4 v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
+
+using cpu::all_lanes;
+using cpu::any_lane;
+using cpu::lanes_mask;
+
+} // namespace simd

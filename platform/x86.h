@@ -1,0 +1,61 @@
+// x86 with SSE2 (x86-64, and i686 built with -msse2 -mfpmath=sse): MXCSR
+// holds flush-to-zero (FTZ), denormals-are-zero (DAZ) and the rounding
+// mode. Tininess is detected after rounding.
+#pragma once
+
+#include <cfloat>
+
+#include <immintrin.h>
+
+#include "platform/v4.h"
+
+namespace cpu {
+
+using env_t = unsigned int;
+
+constexpr env_t env_flush = 0x8000;    // FTZ
+constexpr env_t env_flush_in = 0x0040; // DAZ
+constexpr env_t env_round_mask = 0x6000;
+constexpr env_t env_round_nearest = 0x0000, env_round_down = 0x2000, env_round_up = 0x4000,
+                env_round_zero = 0x6000;
+constexpr env_t env_status = 0x003F; // the exception flags
+
+inline env_t env_get() { return _mm_getcsr(); }
+inline void env_set(env_t v) { _mm_setcsr(v); }
+
+// Early SSE processors fault when DAZ is set: the MXCSR mask saved by
+// fxsave tells whether the bit exists (a zero mask means the default,
+// which lacks it).
+__attribute__((target("fxsr"))) inline bool flush_in_supported() {
+    alignas(16) unsigned char area[512] = {};
+    _fxsave(area);
+    const unsigned int mask =
+        static_cast<unsigned int>(area[28]) | static_cast<unsigned int>(area[29]) << 8 |
+        static_cast<unsigned int>(area[30]) << 16 | static_cast<unsigned int>(area[31]) << 24;
+    return (mask & env_flush_in) != 0;
+}
+
+// Reading MXCSR waits for the floating-point work in flight and, on some
+// processors, costs as much as a dozen samples; arithmetic tells the same
+// for the bits that matter: half of FLT_MIN comes out as the bits of 0
+// only under FTZ (its bits, as a comparison would read the subnormal as 0
+// under DAZ), and the smallest subnormal compares equal to 0 only under
+// DAZ. (The flushed product raises the underflow and inexact flags, as
+// any flushed result does; hosts mask both.)
+template <env_t bits> inline bool env_has() {
+    __m128 tiny = _mm_set_ss(FLT_MIN), half = _mm_set_ss(0.5f);
+    __m128 sub = _mm_castsi128_ps(_mm_cvtsi32_si128(1));
+    asm("" : "+x"(tiny), "+x"(half), "+x"(sub)); // at run time, under the current modes
+    const bool ftz =
+        !(bits & env_flush) || _mm_cvtsi128_si32(_mm_castps_si128(_mm_mul_ss(tiny, half))) == 0;
+    const bool daz = !(bits & env_flush_in) || _mm_comieq_ss(sub, _mm_setzero_ps()) != 0;
+    return ftz && daz;
+}
+
+inline void opaque(float &v) { asm("" : "+x"(v)); }
+
+inline int lanes_mask(i4 m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)); }
+inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
+inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
+
+} // namespace cpu

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Checks in the built plug-in's machine code that the steady path of the
+# phasor calls nothing: the run of four samples for a steady positive
+# frequency (run<true> in processor/runs.cpp) holds no call instruction,
+# fmodf's least of all, and the other run none to anything but fmodf
+# (behind its shortcuts, which a run never leaves).
+# usage: check-steady-path.sh <plug-in file>; OBJDUMP and CXXFILT from the
+# environment, for the file's target.
+set -u
+file=$1
+: "${OBJDUMP:=objdump}" "${CXXFILT:=c++filt}"
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+"$OBJDUMP" -d --no-show-raw-insn "$file" >"$tmp/raw" 2>"$tmp/err" || {
+    echo "FAIL: $OBJDUMP failed: $(cat "$tmp/err")"
+    exit 1
+}
+# (Then once more for targets whose symbols carry a leading underscore,
+# as 32-bit Windows.)
+"$CXXFILT" <"$tmp/raw" | "$CXXFILT" -_ >"$tmp/asm"
+# The body of one function, from its label to the next.
+body() {
+    awk -v name="$1" '/^[0-9a-f]+ <.*>:$/ { inside = index($0, name) > 0; next } inside' "$tmp/asm"
+}
+# Call instructions: x86 call, ARM bl/blx/blr (branches that link).
+calls() { grep -E '[[:space:]](call[a-z]*|bl|blx|blr)[[:space:]]' || true; }
+
+for run in 'run<true>' 'run<false>'; do
+    body "phasor::(anonymous namespace)::$run(" >"$tmp/$run"
+    [ -s "$tmp/$run" ] || fail "no $run in $file"
+done
+found=$(calls <"$tmp/run<true>")
+[ -z "$found" ] || fail "the steady run calls:
+$found"
+found=$(calls <"$tmp/run<false>" | grep -v 'fmodf')
+[ -z "$found" ] || fail "the run calls more than fmodf:
+$found"
+[ $status -eq 0 ] && echo "PASS: the steady run of $file calls nothing"
+exit $status

@@ -3,31 +3,25 @@
 #include <optional>
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include "bench/inputs.h"
 #include "processor/tirovane.h"
 #include "tests/processor/reference.h"
+#include "tests/support/fpenv.h"
 
 namespace {
 
 using bench::Case;
 
-// The modes the object layer sets for every block.
-struct LayerModes {
-    unsigned int saved = _mm_getcsr();
-    LayerModes() { _mm_setcsr(saved | 0x8040u); }
-    ~LayerModes() { _mm_setcsr(saved); }
-    LayerModes(const LayerModes &) = delete;
-    LayerModes &operator=(const LayerModes &) = delete;
-};
+// With layer_modes, the modes the object layer sets for every block on
+// Linux: results and operands flushed, the rounding left as it is.
 
 void fast(benchmark::State &state, Case c, bool layer_modes) {
     const bench::Inputs in = bench::make_inputs(c);
     std::vector<float> out(bench::block);
-    std::optional<LayerModes> modes;
+    std::optional<fpenv::Modes> modes;
     if (layer_modes)
-        modes.emplace();
+        modes.emplace(fpenv::both, fpenv::both);
     tirovane p;
     p.init(44100);
     std::size_t at = 0;
@@ -46,9 +40,9 @@ void fast(benchmark::State &state, Case c, bool layer_modes) {
 void baseline(benchmark::State &state, Case c, bool layer_modes) {
     const bench::Inputs in = bench::make_inputs(c);
     std::vector<float> out(bench::block);
-    std::optional<LayerModes> modes;
+    std::optional<fpenv::Modes> modes;
     if (layer_modes)
-        modes.emplace();
+        modes.emplace(fpenv::both, fpenv::both);
     ref::Model m(44100);
     std::size_t at = 0;
     for (auto _ : state) {

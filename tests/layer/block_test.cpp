@@ -9,11 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
-#if defined(_WIN32)
-#include <immintrin.h>
-#endif
 
+#include "pd/fpmode.h"
 #include "processor/tirovane.h"
 #include "tests/layer/plugins.h"
 #include "tests/plugins/probe.h"
@@ -148,7 +145,7 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
         host::tick();
         EXPECT_EQ(r.x->fade_left, left - 1);
         const std::vector<float> &wet = ref.run(freq.data(), reset.data());
-        Weights w(68, left, n);
+        fade_weights w = fade_start(68, left, n);
         if (left == 68) {
             EXPECT_EQ(w.f, 1.0f);
             EXPECT_EQ(bits(r.out(0)[0]), bits(wet[0])) << "first sample is the state left";
@@ -178,7 +175,7 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
     for (int left = 68; left >= 1; left--) {
         host::tick();
         const std::vector<float> &wet = ref.run(freq.data(), reset.data());
-        Weights w(68, left, n);
+        fade_weights w = fade_start(68, left, n);
         for (int j = 0; j < n; j++) {
             ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j] * (1.0f - w.f))) << "left " << left;
             w.f = w.f - w.s;
@@ -211,7 +208,7 @@ TEST(Fade, EqualCountsFadeToAndFromTheDryInput) {
             fill_ramp(r, n, static_cast<float>(left));
             std::vector<float> dry[2] = {{r.in(0), r.in(0) + n}, {r.in(1), r.in(1) + n}};
             host::tick();
-            Weights w(150, left, n);
+            fade_weights w = fade_start(150, left, n);
             for (int j = 0; j < n; j++) {
                 const float g = 1.0f - w.f;
                 for (int i = 0; i < 2; i++) {
@@ -350,13 +347,16 @@ TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
         const char *line; // expected, or null for none
     };
     const Row rows[] = {
-        {{num(440)}, 44100,
+        {{num(440)},
+         44100,
          "[vanto] tirovane~: computes for 440 Hz but Pd runs at 44100 Hz; a number argument is "
          "a sample rate, not a frequency"},
-        {{num(22049), sym("osc")}, 44100,
+        {{num(22049), sym("osc")},
+         44100,
          "[vanto] tirovane~ osc: computes for 22049 Hz but Pd runs at 44100 Hz; a number "
          "argument is a sample rate, not a frequency"},
-        {{num(96001)}, 48000,
+        {{num(96001)},
+         48000,
          "[vanto] tirovane~: computes for 96001 Hz but Pd runs at 48000 Hz; a number argument "
          "is a sample rate, not a frequency"},
         {{num(22050)}, 44100, nullptr},
@@ -444,9 +444,13 @@ TEST(Scratch, AFailedBufferLeavesTheObjectSilentForGood) {
                 fill(sig->in(i), sig->n, 1.0f);
                 fill(sig->out(i), sig->n, 7.0f);
             }
-            _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
-            host::tick();
-            EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), 0u) << "modes untouched";
+            cpu::env_t flushes;
+            {
+                const fpenv::Modes off(0u, fpenv::both);
+                host::tick();
+                flushes = cpu::env_get() & fpenv::both;
+            }
+            EXPECT_EQ(flushes, 0u) << "modes untouched";
             // Silence, bit for bit, not what the vectors held before.
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < sig->n; j++)
@@ -536,57 +540,51 @@ TEST(Inert, AFailedCreationTakesNoPartInTheChain) {
     host::destroy(ob);
 }
 
-#if defined(_WIN32)
-bool daz_supported() {
-    alignas(16) unsigned char area[512] = {};
-    _fxsave(area);
-    unsigned int mask;
-    std::memcpy(&mask, area + 28, sizeof mask);
-    return (mask & mxcsr_daz) != 0;
-}
-// Flush-to-zero always, denormals-are-zero at load where the processor
-// has it, never per block.
-const unsigned int at_load = mxcsr_ftz | (daz_supported() ? mxcsr_daz : 0u);
-const unsigned int per_block = mxcsr_ftz;
-#else
-const unsigned int at_load = mxcsr_ftz | mxcsr_daz;
-const unsigned int per_block = mxcsr_ftz | mxcsr_daz;
-#endif
+// At load: results flushed, and operands where the processor can (early
+// SSE processors cannot); at every block the build's bits (results only
+// on Windows, where operands flushed at load may stay so).
+const cpu::env_t at_load = fpenv::flush | (cpu::flush_in_supported() ? fpenv::flush_in : 0u);
 
 TEST(FpMode, SetAtLoadAndAtEveryBlock) {
     for (Plugin &(*p)() : {tirovane_plugin, vtest_plugin, vnull_plugin}) {
         SCOPED_TRACE(p().cls);
-        EXPECT_EQ(p().mxcsr_after_load & (mxcsr_ftz | mxcsr_daz), at_load);
+        EXPECT_EQ(p().env_after_load & fpenv::both, at_load);
     }
     Rig r("tirovane~", {}, 64, 44100);
-    _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
-    host::tick();
-    EXPECT_EQ(_mm_getcsr() & (mxcsr_ftz | mxcsr_daz), per_block);
-    _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+    cpu::env_t flushes;
+    {
+        const fpenv::Modes off(0u, fpenv::both);
+        ASSERT_EQ(cpu::env_get() & fpenv::both, 0u) << "modes not cleared";
+        host::tick();
+        flushes = cpu::env_get() & fpenv::both;
+    }
+    EXPECT_EQ(flushes, fpmode_block_bits);
 }
 
-// A block tells which modes are off without reading the register: either
-// one off alone is found and set, and nothing else changes (rounding,
-// exception masks, a mode that was on), in every rounding mode and kind
-// of block. The exception flags are left out: the arithmetic sets them.
+// A block tells which modes are off (on x86 without reading the
+// register): any of them off, alone or together, is found and set, and
+// nothing else changes (rounding, exception masks, a mode that was on), in
+// every rounding mode and kind of block. On ARM the one bit is off or on.
+// The status flags are left out: the arithmetic sets them.
 TEST(FpMode, ABlockSetsWhicheverModeIsOffAndKeepsTheRest) {
     load_all();
-    const unsigned int flags = 0x3F, rounding = 0x6000;
-    const unsigned int saved = _mm_getcsr();
     Rig r("tirovane~", {}, 64, 44100);
     for (int active : {1, 0}) {
-        for (unsigned int rc : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-            for (unsigned int on : {0u, mxcsr_ftz, mxcsr_daz, mxcsr_ftz | mxcsr_daz}) {
+        for (int k = 0; k < 4; k++) {
+            for (cpu::env_t on : fpenv::flush_settings()) {
                 SCOPED_TRACE("active " + std::to_string(active) + ", rounding " +
-                             std::to_string(rc >> 13) + ", on before " + std::to_string(on));
+                             std::to_string(k) + ", on before " + std::to_string(on));
                 r.x->active = active;
-                const unsigned int before =
-                    (saved & ~(mxcsr_ftz | mxcsr_daz | rounding | flags)) | rc | on;
-                _mm_setcsr(before);
-                host::tick();
-                const unsigned int after = _mm_getcsr();
-                _mm_setcsr(saved);
-                EXPECT_EQ(after & ~flags, before | per_block);
+                cpu::env_t before, after;
+                {
+                    const fpenv::Modes modes(fpenv::roundings[k] | on);
+                    before = cpu::env_get();
+                    host::tick();
+                    after = cpu::env_get();
+                }
+                ASSERT_EQ(before & fpenv::managed, fpenv::roundings[k] | on);
+                EXPECT_EQ(after & ~cpu::env_status,
+                          (before | fpmode_block_bits) & ~cpu::env_status);
             }
         }
     }

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include "processor/tirovane.h"
 #include "tests/layer/plugins.h"
@@ -103,7 +103,11 @@ struct Busy : Rig {
 TEST(BlockTime, TheCounterSeesAllocationsInAPlugIn) {
     load_all();
     using alloc_fn = void *(*)(std::size_t);
-    auto alloc = reinterpret_cast<alloc_fn>(host::symbol(TIROVANE_PLUGIN, "_ZN3mem5allocEm"));
+    // mem::alloc(std::size_t): size_t is unsigned long (m) on 64-bit Linux,
+    // unsigned int (j) on 32-bit.
+    const char *alloc_name =
+        std::is_same<std::size_t, unsigned long>::value ? "_ZN3mem5allocEm" : "_ZN3mem5allocEj";
+    auto alloc = reinterpret_cast<alloc_fn>(host::symbol(TIROVANE_PLUGIN, alloc_name));
     auto release =
         reinterpret_cast<void (*)(void *)>(host::symbol(TIROVANE_PLUGIN, "_ZN3mem7releaseEPv"));
     ASSERT_NE(alloc, nullptr);
@@ -191,7 +195,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                         return 1.0f + static_cast<float>((j * 7 + i) % 13) * 0.37f;
                     });
                     host::tick();
-                    Weights w(blocks, left, n);
+                    fade_weights w = fade_start(blocks, left, n);
                     for (int j = 0; j < n; j++) {
                         for (int i = 0; i < 2; i++) {
                             const float want = faded(active, dry[i][j], w.f);
@@ -219,7 +223,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                     float *ins[2] = {freq.data(), reset.data()};
                     float *outs[1] = {y.data()};
                     ref.compute(n, ins, outs);
-                    Weights w(tblocks, left, n);
+                    fade_weights w = fade_start(tblocks, left, n);
                     for (int j = 0; j < n; j++) {
                         const float g = 1.0f - w.f;
                         const float want = active ? y[j] * g : y[j] * w.f;
@@ -254,7 +258,7 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
                 v.x->active = left % 2;
                 v.x->fade_left = left;
                 host::tick();
-                Weights w(blocks, left, n);
+                fade_weights w = fade_start(blocks, left, n);
                 for (int j = 0; j < n; j++) {
                     for (int i = 0; i < 2; i++)
                         ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(v.x->active, dry[i][j], w.f)))
@@ -272,8 +276,6 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
 // nothing found under another mode or size is used again.
 TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
     load_all();
-    const unsigned int saved = _mm_getcsr();
-    const unsigned int modes[] = {0x0000, 0x2000, 0x4000, 0x6000};
     const int sizes[] = {64, 96, 66, 8};
     Busy v("vtest~", 64, false);
     int block = 0;
@@ -284,9 +286,9 @@ TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
             // seven with a new size each and the same mode.
             const bool sizing = (block / 7) % 2 != 0;
             const int n = sizing ? sizes[block % 4] : 64;
-            const unsigned int mode = sizing ? 0x2000u : modes[block % 4];
+            const int mode = sizing ? 1 : block % 4; // in fpenv::roundings: 1 is down
             SCOPED_TRACE("fade of " + std::to_string(blocks) + ", left " + std::to_string(left) +
-                         ", n " + std::to_string(n) + ", rounding " + std::to_string(mode >> 13));
+                         ", n " + std::to_string(n) + ", rounding " + std::to_string(mode));
             if (v.sig->n != n)
                 v.rebuild(n, 44100);
             v.x->fade_blocks = blocks;
@@ -296,15 +298,18 @@ TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
                 return 1.0f + static_cast<float>((j * 3 + i) % 7) * 0.3f;
             });
             std::vector<std::uint32_t> want;
-            _mm_setcsr((saved & ~0x6000u) | mode);
-            host::tick();
-            Weights w(blocks, left, n);
-            for (int j = 0; j < n; j++) {
-                for (int i = 0; i < 2; i++)
-                    want.push_back(bits(faded(v.x->active, dry[i][j], w.f)));
-                w.f = w.f - w.s;
+            {
+                // The rounding mode alone: the flushes stay as they are.
+                const fpenv::Modes rounding(fpenv::roundings[mode], cpu::env_round_mask);
+                ASSERT_EQ(cpu::env_get() & cpu::env_round_mask, fpenv::roundings[mode]);
+                host::tick();
+                fade_weights w = fade_start(blocks, left, n);
+                for (int j = 0; j < n; j++) {
+                    for (int i = 0; i < 2; i++)
+                        want.push_back(bits(faded(v.x->active, dry[i][j], w.f)));
+                    w.f = w.f - w.s;
+                }
             }
-            _mm_setcsr(saved);
             for (int j = 0; j < n; j++)
                 for (int i = 0; i < 2; i++)
                     ASSERT_EQ(bits(v.sig->out(i)[j]), want[static_cast<std::size_t>(j * 2 + i)])
@@ -321,7 +326,9 @@ TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
     load_all();
     Busy v("vtest~", 8, false);
     const int blocks = 11184811;
-    ASSERT_EQ(1.0f / static_cast<float>(blocks), 0x3p-25f);
+    const fade_weights last = fade_start(blocks, 1, 8);
+    ASSERT_EQ(last.f, 0x3p-25f);
+    ASSERT_EQ(last.s, 0x3p-28f);
     for (int left : {1000000, 1000001, 1000002, 1000003, 1398100}) {
         SCOPED_TRACE("left " + std::to_string(left));
         v.x->fade_blocks = blocks;
@@ -329,7 +336,7 @@ TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
         v.x->active = 1;
         const auto dry = feed(v, 8, [](int j, int i) { return 1.0f + static_cast<float>(j + i); });
         host::tick();
-        Weights w(blocks, left, 8);
+        fade_weights w = fade_start(blocks, left, 8);
         for (int j = 0; j < 8; j++) {
             for (int i = 0; i < 2; i++)
                 ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(true, dry[i][j], w.f)))
@@ -377,7 +384,7 @@ TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
             r.x->fade_left = 0;
             if (fading) {
                 r.x->fade_left = 10;
-                Weights w(r.x->fade_blocks, 10, n);
+                fade_weights w = fade_start(r.x->fade_blocks, 10, n);
                 for (int j = 0; j < n; j++) {
                     const float g = 1.0f - w.f;
                     for (int i = 0; i < 2; i++)

@@ -58,8 +58,8 @@ std::vector<Site> sites() {
     // the temporary array for the control values comes before the buffers.
     for (int chain = 0; chain < 3; chain++) {
         if (chain < 2)
-            s.push_back({"temporary array, chain " + std::to_string(chain), Outcome::defaults, -1,
-                         chain});
+            s.push_back(
+                {"temporary array, chain " + std::to_string(chain), Outcome::defaults, -1, chain});
         for (int i = 0; i < 2; i++)
             s.push_back({"scratch buffer " + std::to_string(i) + ", chain " + std::to_string(chain),
                          Outcome::silent, -1, chain});
@@ -67,7 +67,7 @@ std::vector<Site> sites() {
     return s;
 }
 
-const std::string paths[7] = {"/voice/gain", "/voice/Env/gate", "/voice/mute", "/voice/pan",
+const std::string paths[7] = {"/voice/gain", "/voice/Env/gate", "/voice/mute",  "/voice/pan",
                               "/voice/bias", "/meters/level",   "/meters/meter"};
 
 // Values away from every control's init value (0.5 for gain, else 0).
@@ -237,7 +237,8 @@ TEST(Faults, EveryAllocationOfALifeGivesTheOutcomeOfItsSite) {
     ASSERT_EQ(f.events(), static_cast<int>(all.size()))
         << "an allocation without a site in this test";
     for (int k = 0; k < static_cast<int>(all.size()); k++) {
-        SCOPED_TRACE("allocation " + std::to_string(k) + ": " + all[static_cast<std::size_t>(k)].name);
+        SCOPED_TRACE("allocation " + std::to_string(k) + ": " +
+                     all[static_cast<std::size_t>(k)].name);
         life(f, k, &all[static_cast<std::size_t>(k)]);
         EXPECT_GT(f.events(), k) << "the failing allocation was never reached";
     }

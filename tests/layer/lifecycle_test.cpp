@@ -95,18 +95,33 @@ TEST(Create, CreationArguments) {
         {"rate and symbol", {num(48000), sym("left")}, 48000, 48000, 75, "tirovane~ left", "left"},
         {"last of each counts",
          {sym("a"), num(22050), sym("b"), num(96000)},
-         96000, 96000, 150, "tirovane~ b", "b"},
+         96000,
+         96000,
+         150,
+         "tirovane~ b",
+         "b"},
         {"symbol between numbers",
          {num(96000), sym("a"), num(22050)},
-         22050, 22050, 34, "tirovane~ a", "a"},
+         22050,
+         22050,
+         34,
+         "tirovane~ a",
+         "a"},
         {"name kept as given", {sym("/x//y/")}, -1, 44100, 68, "tirovane~ /x//y/", "/x//y/"},
         {"default-typed atoms",
          {typed(A_DEFFLOAT, num(48000)), typed(A_DEFSYM, sym("d"))},
-         48000, 48000, 75, "tirovane~ d", "d"},
+         48000,
+         48000,
+         75,
+         "tirovane~ d",
+         "d"},
         {"other atom types skipped",
-         {num(48000), typed(A_SEMI, num(22050)), typed(A_COMMA, num(1)),
-          typed(A_DOLLAR, num(3))},
-         48000, 48000, 75, "tirovane~", ""},
+         {num(48000), typed(A_SEMI, num(22050)), typed(A_COMMA, num(1)), typed(A_DOLLAR, num(3))},
+         48000,
+         48000,
+         75,
+         "tirovane~",
+         ""},
     };
     for (const CreateCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +153,8 @@ TEST(Create, InletsThenControlOutletThenSignalOutlets) {
         const char *cls;
         int inputs, outputs;
     };
-    for (const Shape &s : {Shape{"tirovane~", 2, 1}, Shape{"vtest~", 2, 2}, Shape{"vnull~", 0, 0}}) {
+    for (const Shape &s :
+         {Shape{"tirovane~", 2, 1}, Shape{"vtest~", 2, 2}, Shape{"vnull~", 0, 0}}) {
         SCOPED_TRACE(s.cls);
         t_object *ob = host::create(s.cls);
         ASSERT_NE(ob, nullptr);
@@ -178,8 +194,8 @@ TEST(Create, ControlsDeclaredUnderTheInstanceName) {
     vtest_plugin();
     t_object *ob = host::create("vtest~", {sym("left")});
     t_vanto *x = vanto(ob);
-    const char *paths[] = {"/left/voice/gain", "/left/voice/Env/gate", "/left/voice/mute",
-                           "/left/voice/pan",  "/left/voice/bias",     "/left/meters/level",
+    const char *paths[] = {"/left/voice/gain",  "/left/voice/Env/gate", "/left/voice/mute",
+                           "/left/voice/pan",   "/left/voice/bias",     "/left/meters/level",
                            "/left/meters/meter"};
     ASSERT_EQ(x->controls->count, 7);
     for (int i = 0; i < 7; i++)

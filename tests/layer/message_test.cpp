@@ -128,8 +128,8 @@ TEST(Messages, ExchangeWithControls) {
     // A value outside the range is listed as stored.
     const Reply r = send(o.ob, "bang");
     ASSERT_FALSE(r.out.empty());
-    EXPECT_EQ(r.out[0].args, (std::vector<Value>{s("/left/voice/gain"), f(7), f(0.5f), f(0),
-                                                 f(1), f(0.01f)}));
+    EXPECT_EQ(r.out[0].args,
+              (std::vector<Value>{s("/left/voice/gain"), f(7), f(0.5f), f(0), f(1), f(0.01f)}));
 }
 
 TEST(Messages, SelectorsNameControlsByTrailingLevels) {
@@ -138,9 +138,15 @@ TEST(Messages, SelectorsNameControlsByTrailingLevels) {
         const char *selector;
         bool names;
     } rows[] = {
-        {"/left/voice/gain", true}, {"gain", true},  {"voice/gain", true},
-        {"left/voice/gain", true},  {"/gain", false}, {"ain", false},
-        {"Gain", false},            {"gain/", false}, {"left", false},
+        {"/left/voice/gain", true},
+        {"gain", true},
+        {"voice/gain", true},
+        {"left/voice/gain", true},
+        {"/gain", false},
+        {"ain", false},
+        {"Gain", false},
+        {"gain/", false},
+        {"left", false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.selector);
@@ -257,9 +263,9 @@ TEST(Messages, ActiveTruncatesTowardZero) {
     const struct {
         float in;
         int active;
-    } rows[] = {{1.7f, 1},         {-0.5f, 0},       {-1, -1},
-                {0.9f, 0},         {2, 2},           {1e10f, INT_MIN},
-                {-1e10f, INT_MIN}, {inf, INT_MIN},   {std::nanf(""), INT_MIN}};
+    } rows[] = {{1.7f, 1},         {-0.5f, 0},     {-1, -1},
+                {0.9f, 0},         {2, 2},         {1e10f, INT_MIN},
+                {-1e10f, INT_MIN}, {inf, INT_MIN}, {std::nanf(""), INT_MIN}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.in);
         vanto(ob)->active = 5;
@@ -276,9 +282,15 @@ TEST(Messages, TirovaneHasOnlyActive) {
     const struct {
         const char *selector;
         std::vector<t_atom> args;
-    } ignored[] = {{"bang", {}},  {"foo", {}},           {"foo", {num(1)}},
-                   {"", {}},      {"/tirovane", {num(1)}}, {"left", {}},
-                   {"float", {num(1)}}, {"active", {sym("foo")}}, {"active", {num(1), num(2)}}};
+    } ignored[] = {{"bang", {}},
+                   {"foo", {}},
+                   {"foo", {num(1)}},
+                   {"", {}},
+                   {"/tirovane", {num(1)}},
+                   {"left", {}},
+                   {"float", {num(1)}},
+                   {"active", {sym("foo")}},
+                   {"active", {num(1), num(2)}}};
     for (const auto &m : ignored) {
         SCOPED_TRACE(m.selector);
         x->fade_left = 0;
@@ -317,8 +329,7 @@ TEST(Messages, PercentSignsPrintAsText) {
     Probe o(0, {sym("%s%n%x")});
     const Reply r = send(o.ob, "/%s%n%x/voice/gain", {sym("foo")});
     ASSERT_EQ(r.lines.size(), 1u);
-    EXPECT_EQ(r.lines[0].text,
-              "[vanto] vtest~ %s%n%x: bad control argument: /%s%n%x/voice/gain");
+    EXPECT_EQ(r.lines[0].text, "[vanto] vtest~ %s%n%x: bad control argument: /%s%n%x/voice/gain");
 }
 
 } // namespace

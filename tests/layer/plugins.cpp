@@ -1,7 +1,6 @@
 #include "tests/layer/plugins.h"
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -17,10 +16,11 @@ Plugin &loaded(int i) {
         done = true;
         for (Plugin &p : plugins) {
             host::clear();
-            _mm_setcsr(_mm_getcsr() & ~(mxcsr_ftz | mxcsr_daz));
+            // Cleared, not restored: what the load sets stays, as in Pd.
+            cpu::env_set(cpu::env_get() & ~fpenv::both);
             if (!host::load(p.file, p.setup))
                 ADD_FAILURE() << "cannot load " << p.file;
-            p.mxcsr_after_load = _mm_getcsr();
+            p.env_after_load = cpu::env_get();
             p.load_lines = host::console();
         }
         host::clear();

@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "pd/fade.h"
 #include "pd/vanto.h"
+#include "platform/cpu.h"
 #include "tests/host/host.h"
+#include "tests/support/fpenv.h"
 
 struct Plugin {
     const char *file;
     const char *setup;
     const char *cls;
     std::vector<host::Line> load_lines; // what its setup printed
-    unsigned int mxcsr_after_load;      // with FTZ and DAZ cleared before
+    cpu::env_t env_after_load;          // with both flushes cleared before
 };
 
 // Each plug-in is loaded once per process, as Pd does; the first call
@@ -32,8 +35,6 @@ struct Faults {
 Faults faults(const Plugin &p);
 
 inline t_vanto *vanto(t_object *ob) { return reinterpret_cast<t_vanto *>(ob); }
-
-constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
 
 // Console lines that are errors.
 std::vector<std::string> errors();
@@ -75,14 +76,3 @@ inline void load_all() {
     vtest_plugin();
     vnull_plugin();
 }
-
-// The weights of a fade block as the block routine forms them: the share
-// f of the state left at the first sample, lowered by s after each one.
-struct Weights {
-    float f, s;
-    Weights(int fade_blocks, int left, int n) {
-        const float d = 1.0f / static_cast<float>(fade_blocks);
-        f = static_cast<float>(left) * d;
-        s = d / static_cast<float>(n);
-    }
-};

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include "reference.h"
 #include "support.h"
+#include "tests/support/fpenv.h"
 
 namespace {
 
@@ -27,23 +27,7 @@ using tt::from_bits;
 using tt::inf_value;
 using tt::nan_value;
 
-constexpr unsigned int mxcsr_ftz = 0x8000, mxcsr_daz = 0x0040;
-constexpr unsigned int mxcsr_round = 0x6000; // rounding control
-constexpr unsigned int round_down = 0x2000, round_up = 0x4000, round_zero = 0x6000;
-
-// Sets the floating-point modes for the life of the object.
-class Modes {
-  public:
-    explicit Modes(unsigned int set) : saved_(_mm_getcsr()) {
-        _mm_setcsr((saved_ & ~(mxcsr_ftz | mxcsr_daz | mxcsr_round)) | set);
-    }
-    ~Modes() { _mm_setcsr(saved_); }
-    Modes(const Modes &) = delete;
-    Modes &operator=(const Modes &) = delete;
-
-  private:
-    unsigned int saved_;
-};
+using fpenv::Modes;
 
 std::string hex(float v) {
     char buf[16];
@@ -309,24 +293,34 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
 
 struct ModeCase {
     const char *name;
-    unsigned int mxcsr;
+    cpu::env_t bits;
     long samples;
 };
+
+// Every mode case of this processor (fpenv::cases): those hosts run in
+// with 10 million samples each, the others with half a million.
+std::vector<ModeCase> mode_cases() {
+    std::vector<ModeCase> out;
+    for (const fpenv::Case &c : fpenv::cases())
+        out.push_back({c.name, c.bits, c.host ? 10000000L : 500000L});
+    return out;
+}
 
 void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
 
 class Differential : public ::testing::TestWithParam<ModeCase> {};
 
-// Default modes and the layer's (flush-to-zero, denormals-are-zero) carry
+// Default modes and the layer's (results and operands flushed) carry
 // most samples; the others show that nothing relies on a mode.
 TEST_P(Differential, StreamsGiveTheModelsBits) {
     const ModeCase &c = GetParam();
-    Modes modes(c.mxcsr);
+    Modes modes(c.bits);
+    ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     const auto start = std::chrono::steady_clock::now();
     long total = 0;
     for (unsigned seed = 1; total < c.samples; seed++) {
         std::string why;
-        ASSERT_TRUE(streams(seed * 7919u + c.mxcsr, 250000, total, &why))
+        ASSERT_TRUE(streams(seed * 7919u + c.bits, 250000, total, &why))
             << "seed " << seed << ": " << why;
     }
     const double secs =
@@ -339,8 +333,9 @@ TEST_P(Differential, StreamsGiveTheModelsBits) {
 // NaN counts, phases that no count gives, frequencies of every kind.
 TEST_P(Differential, AnyStateGivesTheModelsBits) {
     const ModeCase &c = GetParam();
-    Modes modes(c.mxcsr);
-    Random r(12345u + c.mxcsr);
+    Modes modes(c.bits);
+    ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
+    Random r(12345u + c.bits);
     std::vector<float> f, x;
     auto value = [&r](int rate) {
         switch (r.below(7)) {
@@ -394,29 +389,24 @@ TEST_P(Differential, AnyStateGivesTheModelsBits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Differential,
-                         ::testing::Values(ModeCase{"Default", 0, 10000000},
-                                           ModeCase{"FtzDaz", mxcsr_ftz | mxcsr_daz, 10000000},
-                                           ModeCase{"FtzOnly", mxcsr_ftz, 500000},
-                                           ModeCase{"DazOnly", mxcsr_daz, 500000},
-                                           ModeCase{"RoundDown", round_down, 500000},
-                                           ModeCase{"RoundUp", round_up, 500000},
-                                           ModeCase{"RoundToZero", round_zero, 500000}),
+INSTANTIATE_TEST_SUITE_P(Modes, Differential, ::testing::ValuesIn(mode_cases()),
                          [](const ::testing::TestParamInfo<ModeCase> &param) {
                              return std::string(param.param.name);
                          });
 
 // A tiny count with its phase, the first sample stopped: the phase
-// before is shown as it is, or as 0 where denormals-are-zero reads a
-// subnormal phase as 0 (phase + 0 is then +0).
+// before is shown as it is, or as 0 where flushed operands read a
+// subnormal phase as 0 (phase + 0 is then +0). Every setting of the
+// flushes.
 TEST(DifferentialTiny, SubnormalPhaseBeforeAStop) {
-    for (unsigned int mxcsr : {0u, mxcsr_daz, mxcsr_ftz, mxcsr_ftz | mxcsr_daz}) {
-        Modes modes(mxcsr);
-        Random r(mxcsr + 5);
+    for (cpu::env_t flushes : fpenv::flush_settings()) {
+        Modes modes(flushes);
+        ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
+        Random r(flushes + 5);
         for (std::uint32_t eb = 0x00800000u; eb < 0x34000000u; eb += 0x00080000u + r.below(999))
             for (const float hf : {441.0f, 0.3f, 0x1.8p-30f}) {
                 SCOPED_TRACE(::testing::Message() << "count " << hex(from_bits(eb)) << ", freq "
-                                                  << hf << ", modes " << mxcsr);
+                                                  << hf << ", modes " << flushes);
                 tirovane p;
                 p.init(44100);
                 ref::Model m(44100);
@@ -453,12 +443,13 @@ TEST(DifferentialLong, CountsNearTheirLimits) {
         {44100, 44100.0f / 1048575}, // about 2^20 - 1
         {44100, 0.001f},             // beyond 2^24: the count stalls
     };
-    for (unsigned int mxcsr : {0u, mxcsr_ftz | mxcsr_daz}) {
-        Modes modes(mxcsr);
+    for (cpu::env_t flushes : {0u, fpenv::both}) {
+        Modes modes(flushes);
+        ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
         for (const Row &row : rows) {
             SCOPED_TRACE(::testing::Message()
-                         << "rate " << row.rate << ", freq " << row.freq << ", modes " << mxcsr);
-            Random r(static_cast<unsigned>(row.rate) + mxcsr);
+                         << "rate " << row.rate << ", freq " << row.freq << ", modes " << flushes);
+            Random r(static_cast<unsigned>(row.rate) + flushes);
             tirovane p;
             p.init(row.rate);
             ref::Model m(row.rate);

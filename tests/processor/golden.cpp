@@ -146,9 +146,9 @@ std::vector<Case> build() {
     // samples late.
     c.push_back({"NaNFrequencyRecovers", 300, [](int n) { return n == 0 ? nan_value : 441.0f; },
                  constant(0),
-                 with({both_bits(0, 0x00000000), both_bits(2, 0x00000000),
-                       both_bits(3, 0x3C23D70A), both_bits(4, 0x3CA3D70A),
-                       per_build(5, 0x3CF5C28F, 0x3CF5C28E), both_bits(102, 0x00000000)},
+                 with({both_bits(0, 0x00000000), both_bits(2, 0x00000000), both_bits(3, 0x3C23D70A),
+                       both_bits(4, 0x3CA3D70A), per_build(5, 0x3CF5C28F, 0x3CF5C28E),
+                       both_bits(102, 0x00000000)},
                       nans, 1, 1),
                  std::vector<int>{102, 202}});
 

@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/cpu.h"
+
 namespace ref {
 
 enum class Order {
@@ -58,10 +60,9 @@ struct Model {
 
         const bool stopped = std::isnan(reset_in) || reset_in == -1.0f;
         float enable = stopped ? 0.0f : 1.0f;
-        // Opaque, so that no product with it is folded away: under
-        // flush-to-zero or denormals-are-zero x * 1 is not x for a
-        // subnormal x.
-        asm("" : "+x"(enable));
+        // Opaque, so that no product with it is folded away: with results
+        // or operands flushed x * 1 is not x for a subnormal x.
+        cpu::opaque(enable);
         const float w = held_freq[0] * enable;
         const float period = rate / w;
         const float run = (std::isnan(w) || w == 0.0f) ? 0.0f : 1.0f;
@@ -69,7 +70,7 @@ struct Model {
         // ramp starts again from 0 once the period is a number. The -1 is
         // opaque: -1 + 1 is -0 when rounding down.
         float minus_one = -1.0f;
-        asm("" : "+x"(minus_one));
+        cpu::opaque(minus_one);
         const float e = std::isnan(elapsed[1]) ? minus_one : elapsed[1];
         const float count = (e + 1.0f) * run;
         // A period flushed to zero from a finite frequency: the count wraps

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <xmmintrin.h>
-
 #include <gtest/gtest.h>
 
 #include "golden.h"
 #include "reference.h"
 #include "support.h"
+#include "tests/support/fpenv.h"
 #include "ui/UI.h"
 
 namespace {
@@ -291,9 +290,9 @@ TEST(TirovaneOutput, NonFiniteFrequencyRecovers) {
     struct Row {
         const char *what;
         float bad;
-        int from, to;    // the bad value at [from, to)
-        float after;     // the frequency from `to` on
-        float reset_at;  // the reset input over [to, to + 5), then 0
+        int from, to;   // the bad value at [from, to)
+        float after;    // the frequency from `to` on
+        float reset_at; // the reset input over [to, to + 5), then 0
     };
     const float inf = tt::inf_value;
     const Row rows[] = {
@@ -312,8 +311,7 @@ TEST(TirovaneOutput, NonFiniteFrequencyRecovers) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         const Inputs in = tt::make_inputs(
-            length,
-            [&](int n) { return n < r.from ? 441.0f : (n < r.to ? r.bad : r.after); },
+            length, [&](int n) { return n < r.from ? 441.0f : (n < r.to ? r.bad : r.after); },
             [&](int n) { return n >= r.to && n < r.to + 5 ? r.reset_at : 0.0f; });
         for (const std::vector<int> &blocks : {std::vector<int>{}, {1}, {7}, {64}}) {
             tirovane p = started(44100);
@@ -375,13 +373,14 @@ TEST(TirovaneOutput, OutputStaysWithinZeroAndOne) {
 // finite (the count wraps at every sample), while an infinite frequency
 // still makes it NaN.
 TEST(TirovaneOutput, FlushedPeriodStaysFinite) {
-    const unsigned int kept = _mm_getcsr();
-    for (unsigned int modes : {0x8000u, 0x8040u}) {
-        _mm_setcsr((kept & ~0x8040u) | modes);
+    // Results flushed, with operands or without (one setting on ARM).
+    for (cpu::env_t modes : fpenv::distinct({fpenv::flush, fpenv::both})) {
+        const fpenv::Modes set(modes, fpenv::both);
+        ASSERT_EQ(cpu::env_get() & fpenv::both, modes) << "modes not set";
         for (int rate : {1, 3}) {
             for (float f : {1e38f, -1e38f, FLT_MAX, -FLT_MAX}) {
-                SCOPED_TRACE(::testing::Message() << "modes " << modes << " rate " << rate
-                                                  << " frequency " << f);
+                SCOPED_TRACE(::testing::Message()
+                             << "modes " << modes << " rate " << rate << " frequency " << f);
                 tirovane p = started(rate);
                 const std::vector<float> out =
                     tt::run(p, tt::make_inputs(64, constant(f), constant(0)), {1, 7, 64});
@@ -394,11 +393,11 @@ TEST(TirovaneOutput, FlushedPeriodStaysFinite) {
             }
             tirovane q = started(rate);
             const float inf = std::numeric_limits<float>::infinity();
-            const std::vector<float> out = tt::run(q, tt::make_inputs(4, constant(inf), constant(0)));
+            const std::vector<float> out =
+                tt::run(q, tt::make_inputs(4, constant(inf), constant(0)));
             EXPECT_TRUE(std::isnan(out[3]));
         }
     }
-    _mm_setcsr(kept);
 }
 
 // Only -1 and NaN stop the ramp; any other reset value is the same as 0.

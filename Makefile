@@ -3,10 +3,10 @@
 #             (CHECKS), and end with one line: how many passed and failed
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
-PRESETS := linux windows-i686 windows-x64
+PRESETS := linux windows-i686 windows-x64 linux-arm64 linux-armhf
 # Presets with build- and test- targets that make and make check leave
-# out (the ARM builds: their tests run under qemu).
-MORE_PRESETS := linux-arm64 linux-armhf
+# out (none at present).
+MORE_PRESETS :=
 JOBS ?= $(shell nproc)
 CHECKS := $(PRESETS:%=test-%)
 ALL_PRESETS := $(PRESETS) $(filter-out $(PRESETS),$(MORE_PRESETS))
@@ -36,6 +36,16 @@ wine-prefix:
 	@tools/wine-run wineboot -i >/dev/null 2>&1 || true
 wine64-prefix:
 	@tools/wine-run --win64 wineboot -i >/dev/null 2>&1 || true
+
+# The ARM builds run their real-Pd tests in Debian's own ARM Pd, unpacked
+# into a private root (the cross trees' tests find it there).
+# The package test of the linux build loads the package in them too.
+test-linux-arm64: pd-root-arm64
+test-linux-armhf: pd-root-armhf
+test-linux test-dist: pd-root-arm64 pd-root-armhf
+.PHONY: pd-root-arm64 pd-root-armhf
+pd-root-arm64 pd-root-armhf: pd-root-%:
+	@tools/arm-pd-root.sh $* build/pd-root-$*
 
 # Every step runs, one after the other, whatever the others did: first the
 # build of all plug-ins (the Linux tests package the Windows ones), then

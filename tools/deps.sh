@@ -9,7 +9,6 @@ case "${1:-all}" in
 demo) packages=$demo ;;
 all)
     packages="$demo googletest binutils file
-libsndfile1-dev pkg-config
 g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user

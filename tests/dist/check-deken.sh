@@ -86,14 +86,38 @@ for f in tirovane~-help.pd tirovane-meta.pd; do
     cmp -s "$lib/$f" "$helpdir/$f" || fail "$f differs from $helpdir/$f"
 done
 
-# Unpacked as deken does, the folder works in Pd, which picks the file
-# of its own platform among the others by its extension.
-# shellcheck disable=SC2086 # the options are words
-run_pd 60 "Pd, loading from the unpacked package," "${PD:-pd}" $pd_batch_options -path "$lib" \
-    "$here/load.pd"
-if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
-    fail "Pd, loading from the unpacked package, exited with $rc and printed:"
-    cat "$tmp/got"
-fi
+# Unpacked as deken does, the folder works through [declare -path
+# tirovane] in every Pd it is for, each picking the file of its own
+# platform among the others by its extension: Debian's amd64 Pd here, and
+# Debian's ARM Pds under qemu from their private roots (make
+# pd-root-arm64, pd-root-armhf) for the ARM files the package holds.
+load_in() {
+    what=$1
+    shift
+    # shellcheck disable=SC2086 # the options are words
+    run_pd 120 "$what" "$@" $pd_batch_options "$tmp/x/load.pd"
+    if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
+        fail "$what, loading from the unpacked package, exited with $rc and printed:"
+        cat "$tmp/got"
+    fi
+}
+# Beside the folder, as a user's patch would be: declare takes the path
+# relative to the patch (a -path folder is not searched that way).
+cp "$here/load.pd" "$tmp/x/" || exit 1
+load_in "Pd" "${PD:-pd}"
+for arg in "$@"; do
+    case ${arg%%=*} in
+    linux-arm64) arch=arm64 qemu="qemu-aarch64" ;;
+    linux-armhf) arch=armhf qemu="env QEMU_CPU=cortex-r5f qemu-arm" ;;
+    *) continue ;;
+    esac
+    root=${PD_ROOT_DIR:-$src/build}/pd-root-$arch
+    if [ ! -x "$root/usr/lib/puredata/bin/pd" ]; then
+        fail "no $arch Pd in $root (make pd-root-$arch)"
+        continue
+    fi
+    # shellcheck disable=SC2086 # qemu and its options are words
+    load_in "Debian's $arch Pd" $qemu -L "$root" "$root/usr/lib/puredata/bin/pd" -nostdpath
+done
 [ $status -eq 0 ] && echo "PASS: $dek"
 exit $status

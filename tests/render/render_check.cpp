@@ -3,11 +3,12 @@
 // the same inputs, plus documented values taken literally.
 // usage: render_check <case> <sound file>
 //
-// libsndfile hands the file's 32-bit floats through unchanged; the
-// literal values prove it, e.g. 0x3E999999 is one step below 0.3f.
-// tabwrite~ stores 0 for every sample whose exponent is outside (-64, 64)
-// (Pd's PD_BIGORSMALL): -0, denormals, NaN and the infinities included.
-#include <sndfile.h>
+// The file's 32-bit floats are read as bit patterns (wav.h); the literal
+// values prove it, e.g. 0x3E999999 is one step below 0.3f. tabwrite~
+// stores 0 for every sample that Pd's PD_BIGORSMALL flags, on the Pd this
+// program is built for: on x86 and 32-bit ARM -0, denormals, NaN, the
+// infinities and all exponents outside (-64, 64); on arm64 none.
+#include "m_pd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,8 +18,10 @@
 #include <limits>
 #include <vector>
 
+#include "pd/fade.h"
 #include "processor/tirovane.h"
 #include "util/floatbits.h"
+#include "wav.h"
 
 namespace {
 
@@ -66,10 +69,7 @@ struct Golden {
 };
 
 // A sample as tabwrite~ stores it.
-std::uint32_t stored(float v) {
-    const std::uint32_t b = bits(v);
-    return (b & 0x20000000u) == ((b >> 1) & 0x20000000u) ? 0u : b;
-}
+std::uint32_t stored(float v) { return PD_BIGORSMALL(v) ? 0u : bits(v); }
 
 const float nan_value = std::numeric_limits<float>::quiet_NaN();
 const float inf_value = std::numeric_limits<float>::infinity();
@@ -116,9 +116,8 @@ std::vector<float> faded(const Fade &fade, const std::vector<Stretch> &table) {
     for (const Stretch &s : table) {
         for (int b = 0; b < s.blocks; b++) {
             // Fading blocks count fade_left down from fade.blocks to 1.
-            const float d = 1.0f / static_cast<float>(fade.blocks);
-            float f = static_cast<float>(fade.blocks - b) * d;
-            const float step = d / static_cast<float>(fade.size);
+            const fade_weights weights = fade_start(fade.blocks, fade.blocks - b, fade.size);
+            float f = weights.f;
             for (int j = 0; j < fade.size; j++) {
                 switch (s.mode) {
                 case Mode::wet:
@@ -134,7 +133,7 @@ std::vector<float> faded(const Fade &fade, const std::vector<Stretch> &table) {
                     out.push_back(wet[w++] * (1.0f - f));
                     break;
                 }
-                f = f - step;
+                f = f - weights.s;
             }
         }
     }
@@ -233,8 +232,11 @@ const std::vector<Case> cases = {
     // start of 111): NaN while taken in, then the ramp from 0 again.
     {"nonfinite", 44100, 256,
      [](int n) {
-         std::vector<Golden> g = {{11, 0x00000000}, {12, 0x3C23D70A}, {111, 0x00000000},
-                                  {152, 0x00000000}, {153, 0x3C23D70A}};
+         std::vector<Golden> g = {{11, 0x00000000},
+                                  {12, 0x3C23D70A},
+                                  {111, 0x00000000},
+                                  {152, 0x00000000},
+                                  {153, 0x3C23D70A}};
          return std::vector<Channel>{
              {"tirovane~, 441 Hz with infinite and NaN stretches",
               phasor(44100,
@@ -260,32 +262,18 @@ const std::vector<Case> cases = {
 };
 
 int check(const Case &c, const char *path) {
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    SNDFILE *file = sf_open(path, SFM_READ, &info);
-    if (!file) {
-        std::printf("FAIL: cannot read %s: %s\n", path, sf_strerror(nullptr));
+    Wav file;
+    std::string why;
+    if (!wav::read(path, file, why)) {
+        std::printf("FAIL: cannot read %s: %s\n", path, why.c_str());
         return 1;
     }
     const std::vector<Channel> channels = c.channels(c.frames);
     const int width = static_cast<int>(channels.size());
-    // Pd writes floats as WAVE_FORMAT_EXTENSIBLE.
-    const int type = info.format & SF_FORMAT_TYPEMASK;
-    if ((type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) ||
-        (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT || info.samplerate != c.rate ||
-        info.channels != width || info.frames != c.frames) {
-        std::printf("FAIL: format 0x%X, %d Hz, %d channels, %lld frames; expected a 32-bit float "
-                    "WAV, %d Hz, %d channels, %d frames\n",
-                    static_cast<unsigned>(info.format), info.samplerate, info.channels,
-                    static_cast<long long>(info.frames), c.rate, width, c.frames);
-        sf_close(file);
-        return 1;
-    }
-    std::vector<float> data(static_cast<std::size_t>(c.frames) * channels.size());
-    const sf_count_t got = sf_readf_float(file, data.data(), c.frames);
-    sf_close(file);
-    if (got != c.frames) {
-        std::printf("FAIL: read %lld of %d frames\n", static_cast<long long>(got), c.frames);
+    if (file.rate != c.rate || file.channels != width || file.frames != c.frames) {
+        std::printf("FAIL: %d Hz, %d channels, %ld frames; expected %d Hz, %d channels, %d "
+                    "frames\n",
+                    file.rate, file.channels, file.frames, c.rate, width, c.frames);
         return 1;
     }
 
@@ -297,7 +285,7 @@ int check(const Case &c, const char *path) {
                         c.frames);
             return 1;
         }
-        auto sample = [&](int n) { return bits(data[static_cast<std::size_t>(n * width + ch)]); };
+        auto sample = [&](int n) { return file.samples[static_cast<std::size_t>(n * width + ch)]; };
         int wrong = 0;
         auto report = [&](int n, std::uint32_t expect, const char *against) {
             if (wrong++ < 10)

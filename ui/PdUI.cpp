@@ -87,8 +87,8 @@ void PdUI::closeBox() {
         path.erase(pos);
 }
 
-void PdUI::add_elem(ui_elem_type_t type, const char *label, float *value_ptr, float init,
-                    float min, float max, float step) {
+void PdUI::add_elem(ui_elem_type_t type, const char *label, float *value_ptr, float init, float min,
+                    float max, float step) {
     void *grown = mem::resize(elements, (static_cast<std::size_t>(count) + 1) * sizeof *elements);
     if (!grown)
         return;

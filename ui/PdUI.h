@@ -19,7 +19,7 @@ enum ui_elem_type_t {
 
 struct ui_elem_entry_t {
     ui_elem_type_t type;
-    char *label; // full path, owned; null when the copy failed
+    char *label;      // full path, owned; null when the copy failed
     float *value_ptr; // borrowed from the processor
     float init, min, max, step;
 };

@@ -37,27 +37,50 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr int max_boxes = 3;
 
-const float numbers[] = {0.0f,     -0.0f,    1.0f,     -1.0f,   0.5f,     441.0f,   -441.0f,
-                         22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 192001.0f, 639.0f,
-                         640.0f,   1e10f,    -1e10f,   2147483648.0f, -2147483904.0f, FLT_MAX,
-                         -FLT_MAX, FLT_MIN,  1e-40f,   -1e-40f,  FLT_TRUE_MIN, nan, -nan,
-                         inf,      -inf,     0.9f,     2.0f};
-const float signal_values[] = {0.0f,     -0.0f,   -1.0f,  1.0f,    441.0f,   -441.0f, 0.25f,
-                               22050.0f, 1e10f,   -1e10f, FLT_MAX, -FLT_MAX, FLT_MIN, 1e-40f,
-                               -1e-40f,  FLT_TRUE_MIN, 3e38f, 1e-30f, nan,   inf,     -inf};
-const int block_sizes[] = {1, 2, 3, 4, 8, 16, 32, 63, 64, 65, 100, 128, 256, 512, 1024, 4096, 8191,
-                           8192};
-const float host_rates[] = {44100.0f, 48000.0f, 0.0f,      -1.0f,  -44100.0f, 1.0f,
+const float numbers[] = {
+    0.0f,         -0.0f,         1.0f,           -1.0f,     0.5f,      441.0f,  -441.0f, 22050.0f,
+    44100.0f,     48000.0f,      96000.0f,       192000.0f, 192001.0f, 639.0f,  640.0f,  1e10f,
+    -1e10f,       2147483648.0f, -2147483904.0f, FLT_MAX,   -FLT_MAX,  FLT_MIN, 1e-40f,  -1e-40f,
+    FLT_TRUE_MIN, nan,           -nan,           inf,       -inf,      0.9f,    2.0f};
+const float signal_values[] = {0.0f,     -0.0f,        -1.0f,  1.0f,    441.0f,   -441.0f, 0.25f,
+                               22050.0f, 1e10f,        -1e10f, FLT_MAX, -FLT_MAX, FLT_MIN, 1e-40f,
+                               -1e-40f,  FLT_TRUE_MIN, 3e38f,  1e-30f,  nan,      inf,     -inf};
+const int block_sizes[] = {1,  2,   3,   4,   8,   16,   32,   63,   64,
+                           65, 100, 128, 256, 512, 1024, 4096, 8191, 8192};
+const float host_rates[] = {44100.0f, 48000.0f, 0.0f,      -1.0f,     -44100.0f, 1.0f,
                             0.5f,     22050.0f, 192000.0f, 192001.0f, 384000.0f, 1e10f,
                             nan,      inf,      -inf,      44100.7f};
-const char *const names[] = {"left", "/",  "//", "a/b", "/x//y/", "%s%n%x", "%", "", "a b",
-                             "100%/", "tirovane", "an-instance-name-longer-than-sso"};
-const char *const selectors[] = {
-    "active", "bang",  "",          "gain",  "/gain",        "voice/gain", "/voice/gain",
-    "left/voice/gain", "/left/voice/gain",   "Env/gate",     "gate",       "mute",
-    "level",  "meter", "meters/level",       "b/gain",       "a/gain",     "ghost",
-    "%s%n",   "/",     "//",        "a//b",  "tirovane",     "/tirovane",  "float",
-    "list",   "signal", "dsp"};
+const char *const names[] = {"left",   "/",      "//",       "a/b",
+                             "/x//y/", "%s%n%x", "%",        "",
+                             "a b",    "100%/",  "tirovane", "an-instance-name-longer-than-sso"};
+const char *const selectors[] = {"active",
+                                 "bang",
+                                 "",
+                                 "gain",
+                                 "/gain",
+                                 "voice/gain",
+                                 "/voice/gain",
+                                 "left/voice/gain",
+                                 "/left/voice/gain",
+                                 "Env/gate",
+                                 "gate",
+                                 "mute",
+                                 "level",
+                                 "meter",
+                                 "meters/level",
+                                 "b/gain",
+                                 "a/gain",
+                                 "ghost",
+                                 "%s%n",
+                                 "/",
+                                 "//",
+                                 "a//b",
+                                 "tirovane",
+                                 "/tirovane",
+                                 "float",
+                                 "list",
+                                 "signal",
+                                 "dsp"};
 const char alphabet[] = "ag/%s -Lv1.";
 
 // Set LAYER_FUZZ_TRACE to see the operations of an input replayed.
@@ -106,9 +129,7 @@ struct Session {
     }
 };
 
-t_atom number(Input &in) {
-    return host::num(in.pick(4) == 0 ? in.bits() : in.from(numbers));
-}
+t_atom number(Input &in) { return host::num(in.pick(4) == 0 ? in.bits() : in.from(numbers)); }
 
 t_atom symbol(Input &in) {
     return host::sym(in.pick(2) ? std::string(in.from(names)) : in.text(12, alphabet));
@@ -131,8 +152,8 @@ t_atom creation_atom(Input &in) {
         return a;
     default: {
         // Kinds a box never hands a creator: skipped, never read.
-        const t_atomtype others[] = {A_SEMI, A_COMMA, A_DOLLAR, A_DOLLSYM, A_POINTER, A_NULL,
-                                     A_GIMME, A_CANT};
+        const t_atomtype others[] = {A_SEMI,    A_COMMA, A_DOLLAR, A_DOLLSYM,
+                                     A_POINTER, A_NULL,  A_GIMME,  A_CANT};
         a = number(in);
         a.a_type = in.from(others);
         return a;
@@ -191,7 +212,8 @@ void chain(Session &s, Input &in) {
     s.alias = in.byte() & 1;
     s.on = true;
     if (trace)
-        std::fprintf(stderr, "chain n=%d sr=%g alias=%d\n", s.n, static_cast<double>(s.sr), s.alias);
+        std::fprintf(stderr, "chain n=%d sr=%g alias=%d\n", s.n, static_cast<double>(s.sr),
+                     s.alias);
     s.rebuild();
 }
 

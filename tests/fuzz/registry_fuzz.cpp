@@ -23,8 +23,9 @@ namespace {
     std::abort();
 }
 
-const char *const words[] = {"",  "/",  "//", "a/b", "/x//y/", "gain", "Freq (Hz)", "***", "a//",
-                             "//a", " ", "%s", "caf\xc3\xa9", "an-instance-name-longer-than-sso"};
+const char *const words[] = {
+    "",    "/",   "//",  "a/b", "/x//y/", "gain",        "Freq (Hz)",
+    "***", "a//", "//a", " ",   "%s",     "caf\xc3\xa9", "an-instance-name-longer-than-sso"};
 const char alphabet[] = "a/Z9 -%_/\xc3";
 
 // Null, a fixed word, a string of the alphabet or of any bytes, each in a

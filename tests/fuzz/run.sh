@@ -30,8 +30,9 @@ run_one() {
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
-    echo "fuzz $t: ${runs:-?} inputs in ${secs:-?} s, $(ls "$seeds" | wc -l) seeds," \
-        "corpus $(ls "$work/corpus/$t" | wc -l)"
+    echo "fuzz $t: ${runs:-?} inputs in ${secs:-?} s," \
+        "$(find "$seeds" -mindepth 1 -maxdepth 1 | wc -l) seeds," \
+        "corpus $(find "$work/corpus/$t" -mindepth 1 -maxdepth 1 | wc -l)"
 }
 
 pids=""

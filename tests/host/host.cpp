@@ -259,7 +259,8 @@ bool load(const std::string &file, const std::string &setup) {
         st.console.push_back({true, nullptr, "cannot load " + file});
         return false;
     }
-    auto fn = reinterpret_cast<void (*)()>(reinterpret_cast<void *>(GetProcAddress(h, setup.c_str())));
+    auto fn =
+        reinterpret_cast<void (*)()>(reinterpret_cast<void *>(GetProcAddress(h, setup.c_str())));
 #else
     void *h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {

@@ -3,10 +3,16 @@
 #             (CHECKS), and end with one line: how many passed and failed
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
+# On an x86-64 machine every platform; elsewhere (an ARM board, say) the
+# native plug-in, as the cross toolchains and wine are x86-64 programs.
+ifeq ($(shell uname -m),x86_64)
 PRESETS := linux windows-i686 windows-x64 linux-arm64 linux-armhf
+else
+PRESETS := linux
+endif
 # Presets with build- and test- targets that make and make check leave
-# out (none at present).
-MORE_PRESETS :=
+# out there.
+MORE_PRESETS := windows-i686 windows-x64 linux-arm64 linux-armhf
 JOBS ?= $(shell nproc)
 CHECKS := $(PRESETS:%=test-%)
 ALL_PRESETS := $(PRESETS) $(filter-out $(PRESETS),$(MORE_PRESETS))

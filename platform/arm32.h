@@ -1,23 +1,15 @@
 // 32-bit ARM with VFP, hard float (Debian's armhf: ARMv7, VFPv3-D16, no
-// NEON required). FPSCR holds FZ (bit 24), which flushes subnormal
-// results and operands alike, the rounding mode (bits 22-23) and the
-// cumulative exception flags. Tininess is detected before rounding. The
-// four-lane vectors compile to VFP scalar code, which follows FPSCR; NEON
-// would not (it always flushes and rounds to nearest), so a NEON build
-// would need the fast paths' arguments checked anew.
+// NEON required). FPSCR holds the modes (platform/arm_modes.h) and the
+// flags. The four-lane vectors compile to VFP scalar code, which follows
+// FPSCR; NEON would not (it always flushes and rounds to nearest), so a
+// NEON build would need the fast paths' arguments checked anew.
 #pragma once
 
+#include "platform/arm_modes.h"
 #include "platform/v4.h"
 
 namespace cpu {
 
-using env_t = unsigned int;
-
-constexpr env_t env_flush = 1u << 24;
-constexpr env_t env_flush_in = 1u << 24;
-constexpr env_t env_round_mask = 3u << 22;
-constexpr env_t env_round_nearest = 0u << 22, env_round_up = 1u << 22, env_round_down = 2u << 22,
-                env_round_zero = 3u << 22;
 // The condition flags NZCV and QC, and the cumulative exception flags
 // (IOC DZC OFC UFC IXC, IDC): every compare and flushed result sets them.
 constexpr env_t env_status = 0xF800009F;
@@ -28,8 +20,6 @@ inline env_t env_get() {
     return r;
 }
 inline void env_set(env_t v) { asm volatile("vmsr fpscr, %0" ::"r"(v) : "memory"); }
-
-inline bool flush_in_supported() { return true; }
 
 template <env_t bits> inline bool env_has() { return (env_get() & bits) == bits; }
 

@@ -1,27 +1,16 @@
-// AArch64: FPCR holds FZ (bit 24), which flushes subnormal results and
-// operands alike, and the rounding mode (bits 22-23); NEON follows it as
-// scalar code does. Tininess is detected before rounding, so a result
-// that would round up to FLT_MIN is flushed too: the fast paths never
-// depend on where that line falls (each computes what the per-sample
-// arithmetic computes, under the same modes). The status flags live in
-// FPSR, not here.
+// AArch64: FPCR holds the modes (platform/arm_modes.h), and NEON follows
+// them as scalar code does. The status flags live in FPSR, not here.
 #pragma once
 
 #include <cstdint>
 
 #include <arm_neon.h>
 
+#include "platform/arm_modes.h"
 #include "platform/v4.h"
 
 namespace cpu {
 
-using env_t = unsigned int;
-
-constexpr env_t env_flush = 1u << 24;
-constexpr env_t env_flush_in = 1u << 24;
-constexpr env_t env_round_mask = 3u << 22;
-constexpr env_t env_round_nearest = 0u << 22, env_round_up = 1u << 22, env_round_down = 2u << 22,
-                env_round_zero = 3u << 22;
 constexpr env_t env_status = 0;
 
 inline env_t env_get() {
@@ -33,8 +22,6 @@ inline void env_set(env_t v) {
     const std::uint64_t r = v;
     asm volatile("msr fpcr, %0" ::"r"(r) : "memory");
 }
-
-inline bool flush_in_supported() { return true; }
 
 // Reading FPCR does not wait for arithmetic in flight here.
 template <env_t bits> inline bool env_has() { return (env_get() & bits) == bits; }

@@ -25,6 +25,11 @@ template <env_t bits> inline bool env_has() { return (env_get() & bits) == bits;
 
 inline void opaque(float &v) { asm("" : "+t"(v)); }
 
+// The lanes one and two samples later: lane 3 (lanes 2-3) of before, then
+// the first lanes of v (scalar moves on VFP).
+inline i4 later(i4 before, i4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
+inline i4 later2(i4 before, i4 v) { return __builtin_shufflevector(before, v, 2, 3, 4, 5); }
+
 inline int lanes_mask(i4 m) { return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8); }
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }

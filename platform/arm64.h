@@ -28,6 +28,11 @@ template <env_t bits> inline bool env_has() { return (env_get() & bits) == bits;
 
 inline void opaque(float &v) { asm("" : "+w"(v)); }
 
+// The lanes one and two samples later: lane 3 (lanes 2-3) of before, then
+// the first lanes of v, in one ext.
+inline i4 later(i4 before, i4 v) { return vextq_s32(before, v, 3); }
+inline i4 later2(i4 before, i4 v) { return vextq_s32(before, v, 2); }
+
 inline int lanes_mask(i4 m) {
     const uint32x4_t bit = {1, 2, 4, 8};
     return static_cast<int>(vaddvq_u32(vandq_u32(reinterpret_cast<uint32x4_t>(m), bit)));

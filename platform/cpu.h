@@ -7,6 +7,8 @@
 // - env_has<bits>(): whether those modes are on, as cheaply as the
 //   family allows;
 // - flush_in_supported(): whether operands can be flushed at all;
+// - later, later2: the lanes of v shifted up by one or two, the lanes
+//   they leave filled from the top of another vector;
 // - opaque(v): a value the compiler may not look through, so that a
 //   product with 1 or 0 is computed at run time, under the modes then in
 //   force (a subnormal times 1 is 0 under flush-to-zero);

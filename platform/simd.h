@@ -32,14 +32,14 @@ inline f4 as_float(i4 v) { return reinterpret_cast<f4>(v); }
 inline f4 select(i4 m, f4 a, f4 b) { return as_float((m & as_int(a)) | (~m & as_int(b))); }
 inline f4 abs(f4 v) { return as_float(as_int(v) & 0x7FFFFFFF); }
 // The larger of a and b, lane by lane (b where they compare equal or
-// either is NaN, as SSE's maxps does).
-inline f4 max(f4 a, f4 b) { return select(a > b, a, b); }
+// either is NaN: SSE's maxps, which the compiler picks for this form).
+inline f4 max(f4 a, f4 b) { return a > b ? a : b; }
 
 // The lanes one sample later: lane 3 of before, then lanes 0-2 of v.
-inline f4 later(f4 before, f4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
-inline i4 later(i4 before, i4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
+inline i4 later(i4 before, i4 v) { return cpu::later(before, v); }
+inline f4 later(f4 before, f4 v) { return as_float(cpu::later(as_int(before), as_int(v))); }
 // Two samples later: lanes 2-3 of before, then lanes 0-1 of v.
-inline f4 later2(f4 before, f4 v) { return __builtin_shufflevector(before, v, 2, 3, 4, 5); }
+inline f4 later2(f4 before, f4 v) { return as_float(cpu::later2(as_int(before), as_int(v))); }
 inline f4 last(f4 v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
 
 using cpu::all_lanes;

@@ -54,6 +54,18 @@ template <env_t bits> inline bool env_has() {
 
 inline void opaque(float &v) { asm("" : "+x"(v)); }
 
+// The lanes one and two samples later: lane 3 (lanes 2-3) of before, then
+// the first lanes of v. Two byte shifts and an or; the compilers' own
+// shuffles take six instructions here without SSSE3.
+inline i4 later(i4 before, i4 v) {
+    const __m128i b = reinterpret_cast<__m128i>(before), x = reinterpret_cast<__m128i>(v);
+    return reinterpret_cast<i4>(_mm_or_si128(_mm_slli_si128(x, 4), _mm_srli_si128(b, 12)));
+}
+inline i4 later2(i4 before, i4 v) {
+    const __m128i b = reinterpret_cast<__m128i>(before), x = reinterpret_cast<__m128i>(v);
+    return reinterpret_cast<i4>(_mm_or_si128(_mm_slli_si128(x, 8), _mm_srli_si128(b, 8)));
+}
+
 inline int lanes_mask(i4 m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)); }
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }

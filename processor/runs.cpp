@@ -236,10 +236,12 @@ __attribute__((noinline)) int run(Scalar &st, const Constants &k, const float *f
         e = next;
         php = ph4;
         sgv = sign;
-        sign_kept = bits(sign[3]) == bits(s.sign);
+        // (With nocheck every sign term is 0.)
+        if constexpr (!nocheck)
+            sign_kept = bits(sign[3]) == bits(s.sign);
         t = simd::last(next) + steps;
         // The next group's first hold is proven only after a rising count.
-        carry = !(tm[3] < next[3]);
+        carry = (simd::lanes_mask(tm < next) & 8) == 0;
         done += 4;
     }
     if (done == 0)

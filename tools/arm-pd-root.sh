@@ -6,10 +6,8 @@
 # packages are unpacked into ROOT, not installed. Idempotent: a finished
 # root is left alone.
 # usage: arm-pd-root.sh arm64|armhf ROOT
-# then:  qemu-aarch64 -L ROOT ROOT/usr/lib/puredata/bin/pd -nogui -noaudio \
-#            -batch -nrt -noprefs -nostdpath ...
-# (-nrt: no watchdog, which Pd would start as a native program;
-#  -nostdpath: not the machine's own externals)
+# then:  tools/arm-pd arm64|armhf ROOT -nogui -noaudio -batch -nrt -noprefs ...
+# (-nrt: no watchdog, which Pd would start as a native program)
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 arm64|armhf ROOT" >&2; exit 2; }
 arch=$1

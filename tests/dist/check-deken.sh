@@ -107,8 +107,8 @@ cp "$here/load.pd" "$tmp/x/" || exit 1
 load_in "Pd" "${PD:-pd}"
 for arg in "$@"; do
     case ${arg%%=*} in
-    linux-arm64) arch=arm64 qemu="qemu-aarch64" ;;
-    linux-armhf) arch=armhf qemu="env QEMU_CPU=cortex-r5f qemu-arm" ;;
+    linux-arm64) arch=arm64 ;;
+    linux-armhf) arch=armhf ;;
     *) continue ;;
     esac
     root=${PD_ROOT_DIR:-$src/build}/pd-root-$arch
@@ -116,8 +116,7 @@ for arg in "$@"; do
         fail "no $arch Pd in $root (make pd-root-$arch)"
         continue
     fi
-    # shellcheck disable=SC2086 # qemu and its options are words
-    load_in "Debian's $arch Pd" $qemu -L "$root" "$root/usr/lib/puredata/bin/pd" -nostdpath
+    load_in "Debian's $arch Pd" "$src/tools/arm-pd" "$arch" "$root"
 done
 [ $status -eq 0 ] && echo "PASS: $dek"
 exit $status

@@ -14,7 +14,8 @@ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
 valgrind clang libclang-rt-14-dev clang-format-14 shellcheck
 zip unzip
-libbenchmark-dev python3" ;;
+libbenchmark-dev python3
+autoconf automake libtool gettext xz-utils" ;;
 *)
     echo "usage: $0 [all|demo]" >&2
     exit 2 ;;

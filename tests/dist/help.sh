@@ -2,9 +2,10 @@
 # Opens the built help patch in a real Pd with DSP on, as a user would:
 # every box must be created, the arrays found, and Pd must print nothing
 # but the plug-in's announcement. Also checks what the build filled in.
-# usage: help.sh <pd program> <plug-in directory> <source help patch> <version>
+# usage: help.sh <pd program> <plug-in directory> <source help patch> <version> [pd option...]
 set -u
 pd=$1 dir=$2 src=$3 version=$4
+shift 4
 help=$dir/tirovane~-help.pd
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
@@ -32,7 +33,7 @@ grep -q '^#X restore [0-9-]* [0-9-]* pd reference;' "$help" || fail "no [pd refe
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 # shellcheck disable=SC2086 # the options are words
-run_pd 60 Pd "$pd" $pd_batch_options -path "$dir" -open "$help" -open "$here/quit-after.pd"
+run_pd 60 Pd "$pd" $pd_batch_options "$@" -path "$dir" -open "$help" -open "$here/quit-after.pd"
 if grep -E "^error:|couldn't create|bad arguments|no method|no such|connection failed|nonsignal|verbose\(" \
     "$tmp/got" >"$tmp/errors"; then
     fail "Pd reported errors:"

@@ -1,15 +1,15 @@
 // Checks a sound file that a real Pd rendered from a tests/pd/render patch:
 // every sample, as a bit pattern, against the tirovane phasor run here on
 // the same inputs, plus documented values taken literally.
-// usage: render_check <case> <sound file>
+// usage: render_check <case> <sound file> [32|64|none]
 //
 // The file's 32-bit floats are read as bit patterns (wav.h); the literal
 // values prove it, e.g. 0x3E999999 is one step below 0.3f. tabwrite~
-// stores 0 for every sample that Pd's PD_BIGORSMALL flags, on the Pd this
-// program is built for: on x86 and 32-bit ARM -0, denormals, NaN, the
-// infinities and all exponents outside (-64, 64); on arm64 none.
-#include "m_pd.h"
-
+// stores 0 for every sample that the rendering Pd's PD_BIGORSMALL flags,
+// which the last argument names: 32 (the default) -0, denormals, NaN, the
+// infinities and all exponents outside (-64, 64); 64, a Pd64's, the same
+// of the sample widened to double, so exponents outside (-512, 512); none,
+// Pd 0.53 on arm64, whose m_pd.h has that rule only for x86 and 32-bit ARM.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pd/fade.h"
+#include "processor/step.h"
 #include "processor/tirovane.h"
 #include "util/floatbits.h"
 #include "wav.h"
@@ -68,16 +69,50 @@ struct Golden {
     std::uint32_t bits;
 };
 
+enum class Flags { f32, f64, none };
+Flags flags = Flags::f32;
+
+// Pd's test: the two highest bits of the exponent are equal.
+bool big_or_small(std::uint32_t high_word) {
+    return (high_word & 0x20000000u) == ((high_word >> 1) & 0x20000000u);
+}
+
 // A sample as tabwrite~ stores it.
-std::uint32_t stored(float v) { return PD_BIGORSMALL(v) ? 0u : bits(v); }
+std::uint32_t stored(float v) {
+    std::uint64_t wide = 0;
+    const double d = v;
+    std::memcpy(&wide, &d, sizeof wide);
+    switch (flags) {
+    case Flags::f32:
+        return big_or_small(bits(v)) ? 0u : bits(v);
+    case Flags::f64:
+        return big_or_small(static_cast<std::uint32_t>(wide >> 32)) ? 0u : bits(v);
+    case Flags::none:
+        break;
+    }
+    return bits(v);
+}
 
 const float nan_value = std::numeric_limits<float>::quiet_NaN();
 const float inf_value = std::numeric_limits<float>::infinity();
 
+// A value that the two product orders round apart: the Linux builds'
+// bits, then the Windows builds'.
+constexpr std::uint32_t per_build(std::uint32_t linux_bits, std::uint32_t windows_bits) {
+    return phasor::windows_order ? windows_bits : linux_bits;
+}
+
 // 441 Hz at 44100 Hz from the initialisation.
 const std::vector<Golden> golden_441 = {
-    {0, 0x00000000},  {1, 0x3C23D70A},  {2, 0x3CA3D70A},   {3, 0x3CF5C28F},   {30, 0x3E999999},
-    {50, 0x3F000000}, {99, 0x3F7D70A3}, {100, 0x00000000}, {101, 0x3C23D70A},
+    {0, 0x00000000},
+    {1, 0x3C23D70A},
+    {2, 0x3CA3D70A},
+    {3, per_build(0x3CF5C28F, 0x3CF5C28E)},
+    {30, per_build(0x3E999999, 0x3E99999A)},
+    {50, 0x3F000000},
+    {99, 0x3F7D70A3},
+    {100, 0x00000000},
+    {101, 0x3C23D70A},
 };
 
 struct Channel {
@@ -162,17 +197,17 @@ const std::vector<Case> cases = {
               {{51, 0x3F028F5C}, // 0.50999999
                {99, 0x3F7D70A3}, // 0.98999995
                {100, 0x00000000},
-               {101, 0x3CA3D70A}, // 0.0199999996
-               {102, 0x3D23D70A}, // 0.0399999991
-               {149, 0x3F7AE147}, // 0.979999959
+               {101, 0x3CA3D70A},                        // 0.0199999996
+               {102, 0x3D23D70A},                        // 0.0399999991
+               {149, per_build(0x3F7AE147, 0x3F7AE148)}, // 0.979999959
                {150, 0x00000000},
                {200, 0x00000000},
                {250, 0x00000000}}}};
      }},
     {"reset", 44100, 256,
      [](int n) {
-         std::vector<Golden> g = {{30, 0x3E999999}, // 0.299999982
-                                  {41, 0x3C23D70A}, // 0.00999999978
+         std::vector<Golden> g = {{30, per_build(0x3E999999, 0x3E99999A)}, // 0.299999982
+                                  {41, 0x3C23D70A},                        // 0.00999999978
                                   {140, 0x00000000},
                                   {240, 0x00000000}};
          for (int i = 31; i <= 40; i++)
@@ -313,8 +348,15 @@ int check(const Case &c, const char *path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: render_check <case> <sound file>\n");
+    const char *rule = argc == 4 ? argv[3] : "32";
+    if (std::strcmp(rule, "64") == 0)
+        flags = Flags::f64;
+    else if (std::strcmp(rule, "none") == 0)
+        flags = Flags::none;
+    else if (std::strcmp(rule, "32") != 0)
+        argc = 0;
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: render_check <case> <sound file> [32|64|none]\n");
         return 2;
     }
     for (const Case &c : cases)

@@ -9,16 +9,26 @@ pd_batch_options="-nrt -noprefs -nogui -noaudio -batch -stderr"
 pd_announcement="[vanto] tirovane~: 2 inputs, 1 outputs"
 
 # run_pd <seconds> <what> <command...>: runs the command with no input and
-# keeps what it printed, empty lines dropped, in $tmp/got, and its exit
-# status in rc. When it ran out of time or failed: a FAIL line, status 1.
+# keeps what it printed, empty lines dropped and line ends as on Linux (a
+# Windows Pd ends them with CR LF), in $tmp/got, and its exit status in rc.
+# When it ran out of time or failed: a FAIL line, status 1. Status 77 is a
+# host's program saying that its Pd was not built (tests/CMakeLists.txt):
+# what it said, and the caller exits 77, skipped.
+# A Windows Pd marks its start in the registry and clears the mark once
+# started; one that finds another's mark (Pds in parallel in one wine
+# prefix) says it crashed and reads no preferences, which -noprefs does
+# not read anyway: those two lines are dropped too.
 run_pd() {
     limit=$1 what=$2
     shift 2
     timeout "$limit" "$@" >"$tmp/raw" 2>&1 </dev/null
     rc=$?
-    grep -v '^[[:space:]]*$' "$tmp/raw" >"$tmp/got"
+    tr -d '\r' <"$tmp/raw" | grep -v -e '^[[:space:]]*$' \
+        -e '^skipping loading preferences\.\.\. Pd seems to have crashed on startup$' \
+        -e '^(re-save preferences to reinstate them)$' >"$tmp/got"
     case $rc in
     0) ;;
+    77) cat "$tmp/got"; exit 77 ;;
     124) echo "FAIL: $what did not quit within $limit s"; status=1 ;;
     *) echo "FAIL: $what exited with status $rc"; status=1 ;;
     esac

@@ -56,6 +56,9 @@ linux-*)
         one_of "$lib" "libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6" ||
             fail "needs library $lib"
     done <"$tmp/needed"
+    # Its references bind to its own definitions, not to those of another
+    # plug-in of this layer loaded before it (tests/pd side-* cases).
+    grep -Eq '\(FLAGS\).* SYMBOLIC' "$tmp/dynamic" || fail "not linked -Bsymbolic"
 
     tool "$NM" -D --undefined-only "$file" >"$tmp/undefined" || exit 1
     while read -r type name; do

@@ -90,7 +90,9 @@ done
 # tirovane] in every Pd it is for, each picking the file of its own
 # platform among the others by its extension: Debian's amd64 Pd here, and
 # Debian's ARM Pds under qemu from their private roots (make
-# pd-root-arm64, pd-root-armhf) for the ARM files the package holds.
+# pd-root-arm64, pd-root-armhf) for the ARM files the package holds; and
+# the Pds of make pd-hosts: Debian's 0.55.2, and Pd 0.56 and Pd64 built
+# from PD_SOURCE (without which they are left out, except under CI=true).
 load_in() {
     what=$1
     shift
@@ -101,22 +103,52 @@ load_in() {
         cat "$tmp/got"
     fi
 }
+hosts=${PD_HOSTS_DIR:-$src/build/hosts}
+# built <what> <file>: whether a host of PD_SOURCE is there to run.
+built() {
+    [ -e "$2" ] && return 0
+    if [ "${CI:-}" = true ]; then
+        fail "no $1 at $2 (make pd-hosts)"
+    else
+        echo "SKIP: $1 (no $2: make pd-hosts builds it from PD_SOURCE)"
+    fi
+    return 1
+}
 # Beside the folder, as a user's patch would be: declare takes the path
 # relative to the patch (a -path folder is not searched that way).
 cp "$here/load.pd" "$tmp/x/" || exit 1
 load_in "Pd" "${PD:-pd}"
 for arg in "$@"; do
     case ${arg%%=*} in
-    linux-arm64) arch=arm64 ;;
-    linux-armhf) arch=armhf ;;
+    linux)
+        load_in "Debian's Pd 0.55.2" "$src/tools/arm-pd" amd64 "$hosts/pd-0.55-amd64"
+        built "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd" &&
+            load_in "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd" -nostdpath
+        continue ;;
+    linux-pd64)
+        built "Pd64" "$hosts/pd64-0.56-linux/bin/pd64" &&
+            load_in "Pd64" "$hosts/pd64-0.56-linux/bin/pd64" -nostdpath
+        continue ;;
+    windows-i686) win=pd-0.56-windows-i386/bin/pd.com bits= ;;
+    windows-x64) win=pd-0.56-windows-amd64/bin/pd.com bits=--win64 ;;
+    windows-x64-pd64) win=pd64-0.56-windows-amd64/bin/pd64.com bits=--win64 ;;
+    linux-arm64) arch=arm64 win= ;;
+    linux-armhf) arch=armhf win= ;;
     *) continue ;;
     esac
+    if [ -n "$win" ]; then
+        # shellcheck disable=SC2086 # one word or none
+        built "${win%%/*}" "$hosts/$win" &&
+            load_in "${win%%/*} under wine" "$src/tools/wine-pd" $bits "$hosts/${win%%/*}" -nostdpath
+        continue
+    fi
     root=${PD_ROOT_DIR:-$src/build}/pd-root-$arch
     if [ ! -x "$root/usr/lib/puredata/bin/pd" ]; then
         fail "no $arch Pd in $root (make pd-root-$arch)"
         continue
     fi
     load_in "Debian's $arch Pd" "$src/tools/arm-pd" "$arch" "$root"
+    load_in "Debian's $arch Pd 0.55.2" "$src/tools/arm-pd" "$arch" "$hosts/pd-0.55-$arch"
 done
 [ $status -eq 0 ] && echo "PASS: $dek"
 exit $status

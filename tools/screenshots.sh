@@ -80,9 +80,9 @@ click() {
 fits() {
     geometry=$(xdotool getwindowgeometry --shell "$1")
     value() { echo "$geometry" | sed -n "s/^$1=//p"; }
-    x=$(value X) y=$(value Y) w=$(value WIDTH) h=$(value HEIGHT)
-    if [ $((x + w)) -gt 1000 ] || [ $((y + h)) -gt 660 ]; then
-        echo "screenshots: $2: the window is ${w}x$h at ($x,$y): past 1000x660" >&2
+    wx=$(value X) wy=$(value Y) ww=$(value WIDTH) wh=$(value HEIGHT)
+    if [ $((wx + ww)) -gt 1000 ] || [ $((wy + wh)) -gt 660 ]; then
+        echo "screenshots: $2: the window is ${ww}x$wh at ($wx,$wy): past 1000x660" >&2
         status=1
     fi
 }
@@ -100,7 +100,7 @@ shot() {
     sleep 1
     fits "$id" "$png"
     [ -z "$x" ] || click "$id" "$patch" "$x" "$y"
-    sleep 2
+    sleep 1
     import -window "$id" "$out/$png"
     kill "$pd"
     wait "$pd" 2>/dev/null || true

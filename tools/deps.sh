@@ -1,12 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when missing.
-# usage: deps.sh [all|demo]
+# usage: deps.sh [all|demo|screenshots]
 #   all   (default) every build and test of make and make check
 #   demo  only what make demo uses: the Linux plug-in, Pd and the plot
+#   screenshots  what tools/screenshots.sh adds: Pd's GUI on a virtual screen
 set -eu
 demo="cmake make gcc g++ puredata-core puredata-dev gnuplot-nox"
 case "${1:-all}" in
 demo) packages=$demo ;;
+screenshots) packages="puredata-core puredata-gui xvfb xdotool imagemagick" ;;
 all)
     packages="$demo googletest binutils file
 g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
@@ -17,7 +19,7 @@ zip unzip
 libbenchmark-dev python3
 autoconf automake libtool gettext xz-utils" ;;
 *)
-    echo "usage: $0 [all|demo]" >&2
+    echo "usage: $0 [all|demo|screenshots]" >&2
     exit 2 ;;
 esac
 

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Screenshots of what a Pd user sees: the help patch (its window and each
 # subpatch) and the demo patch, in Pd's own GUI on a virtual screen with
-# DSP on. Not part of make check: run it after changing a patch, look at
-# the pictures, and keep them in doc/screenshots/.
+# DSP on, under a 1024x720 screen. Each window, its menu bar included,
+# must lie within 1000x660 of it, which leaves room for a title bar:
+# the sizes are read from the windows Pd made. Not part of make check: run
+# it after changing a patch, look at the pictures, and keep them in
+# doc/screenshots/.
 # usage: tools/screenshots.sh [<plug-in directory> [<output directory>]]
 # (defaults: build/linux/bin and doc/screenshots)
 set -eu
@@ -10,6 +13,8 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 plugins=$(cd "${1:-$src/build/linux/bin}" && pwd)
 out=${2:-$src/doc/screenshots}
 display=${SCREENSHOT_DISPLAY:-:97}
+# The Pd to run (the GUI it starts is its own): SCREENSHOT_PD=/path/to/bin/pd
+pdprog=${SCREENSHOT_PD:-pd}
 help=$plugins/tirovane~-help.pd
 
 fail() { echo "screenshots: $*" >&2; exit 1; }
@@ -21,22 +26,14 @@ done
 [ -f "$help" ] || fail "no help patch in $plugins (the build puts it there)"
 
 # Pd's GUI, a virtual screen and the tools that drive and photograph it.
-missing=
-command -v pd >/dev/null || missing="$missing puredata-core"
-[ -d /usr/lib/puredata/tcl ] || missing="$missing puredata-gui"
-command -v Xvfb >/dev/null || missing="$missing xvfb"
-command -v xdotool >/dev/null || missing="$missing xdotool"
-command -v import >/dev/null || missing="$missing imagemagick"
-if [ -n "$missing" ]; then
-    [ "$(id -u)" -eq 0 ] || fail "missing:$missing (install them, or run this as root)"
-    # shellcheck disable=SC2086 # one word per package
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+sh "$src/tools/deps.sh" screenshots
+command -v "$pdprog" >/dev/null || fail "$pdprog not found"
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 tmp=$(mktemp -d) || exit 1
 xvfb='' pd=''
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     [ -z "$pd" ] || kill "$pd" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
@@ -45,7 +42,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1024x720x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
 DISPLAY=$display
 export DISPLAY
@@ -78,6 +75,18 @@ click() {
     xdotool mousemove --window "$1" "$3" $((whole - height + $4)) click 1
 }
 
+# fits <window> <name>: the window, where Pd put it and as large as Pd
+# made it, ends within 1000x660.
+fits() {
+    geometry=$(xdotool getwindowgeometry --shell "$1")
+    value() { echo "$geometry" | sed -n "s/^$1=//p"; }
+    wx=$(value X) wy=$(value Y) ww=$(value WIDTH) wh=$(value HEIGHT)
+    if [ $((wx + ww)) -gt 1000 ] || [ $((wy + wh)) -gt 660 ]; then
+        echo "screenshots: $2: the window is ${ww}x$wh at ($wx,$wy): past 1000x660" >&2
+        status=1
+    fi
+}
+
 # shot <png> <patch> <window title> [<message to Pd> [<x> <y>]]: opens the
 # patch in a fresh Pd with DSP on, sends the message, clicks at (x, y),
 # lets the graphs fill for 2 s and takes the window.
@@ -85,12 +94,13 @@ shot() {
     png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-}
     set -- -send "pd dsp 1"
     [ -z "$message" ] || set -- "$@" -send "$message"
-    pd -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
+    "$pdprog" -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
     pd=$!
     id=$(window "$title")
     sleep 1
+    fits "$id" "$png"
     [ -z "$x" ] || click "$id" "$patch" "$x" "$y"
-    sleep 2
+    sleep 1
     import -window "$id" "$out/$png"
     kill "$pd"
     wait "$pd" 2>/dev/null || true
@@ -99,11 +109,13 @@ shot() {
 }
 
 # The help patch, with "12" of its first example clicked; each subpatch.
-shot help.png "$help" "tirovane~-help.pd" "" 28 290
-for sub in reference sequence active creation-arguments META; do
+status=0
+shot help.png "$help" "tirovane~-help.pd" "" 28 266
+for sub in reference sequence active arguments reset clock grains META; do
     shot "help-$sub.png" "$help" "$sub" "pd-$sub vis 1"
 done
 # The demo, its bang clicked. It runs from a copy: it writes nothing
 # unless it is rendering, but Pd may be asked to save it.
 cp "$src/demo/tirovane-demo.pd" "$tmp/tirovane-demo.pd"
 shot demo.png "$tmp/tirovane-demo.pd" "tirovane-demo.pd" "" 29 125
+exit $status

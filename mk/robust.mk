@@ -26,7 +26,7 @@ FUZZ_TARGETS := layer_tirovane layer_vtest opts registry
 # The rounding rules of the plug-in build, and every check on.
 FUZZ_CXXFLAGS := -std=c++17 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Wall -Wextra -Wno-cast-function-type -I. -I/usr/include/pd -DFPMODE_BLOCK_DAZ=1
+  -Wall -Wextra -Wno-cast-function-type -I. -I/usr/include/pd
 
 # The stand-in host calls methods through casts of their types, as Pd does
 # from C, and takes Pd's variadic signatures as declared: neither is a

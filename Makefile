@@ -3,16 +3,18 @@
 #             (CHECKS), and end with one line: how many passed and failed
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
+# Every preset of the platform table (cmake/platforms.txt).
+TABLE_PRESETS := $(shell awk '/^[a-z]/ { print $$1 }' cmake/platforms.txt)
 # On an x86-64 machine every platform; elsewhere (an ARM board, say) the
 # native plug-in, as the cross toolchains and wine are x86-64 programs.
 ifeq ($(shell uname -m),x86_64)
-PRESETS := linux windows-i686 windows-x64 linux-arm64 linux-armhf linux-pd64 windows-x64-pd64
+PRESETS := $(TABLE_PRESETS)
 else
 PRESETS := linux
 endif
 # Presets with build- and test- targets that make and make check leave
 # out there.
-MORE_PRESETS := windows-i686 windows-x64 linux-arm64 linux-armhf linux-pd64 windows-x64-pd64
+MORE_PRESETS := $(filter-out linux,$(TABLE_PRESETS))
 JOBS ?= $(shell nproc)
 CHECKS := $(PRESETS:%=test-%)
 ALL_PRESETS := $(PRESETS) $(filter-out $(PRESETS),$(MORE_PRESETS))

@@ -3,12 +3,16 @@
 #                   Linux plug-in alone (no tests, build/demo-tree), render the
 #                   demo patch in Pd into build/demo/tirovane.wav and
 #                   build/demo/tirovane.png
-#   make install    the plug-in of this machine, its help patch, README.md and
-#                   LICENSE into $(DESTDIR)$(PDLIBDIR)/tirovane
+#   make install    the plug-in of this machine (built alone, installed
+#                   without debug information), its help patch, README.md
+#                   with its pictures and LICENSE into
+#                   $(DESTDIR)$(PDLIBDIR)/tirovane
 #   make uninstall  remove them again
 #   make deken      build/tirovane[vVERSION](Linux-amd64-32)...dek, the package
 #                   for Pd's "Find externals": one folder with the plug-in of
-#                   every platform of DIST_PLATFORMS
+#                   every platform of DIST_PLATFORMS (each built alone and
+#                   packed without debug information) and what make
+#                   install puts beside it
 #   make test-dist  make demo and make deken, with their results checked
 #                   (in make check; the same checks run in ctest on any build)
 
@@ -27,41 +31,52 @@ PDLIBDIR ?= $(HOME)/.local/lib/pd/extra
 endif
 DESTDIR ?=
 
-# Each preset's plug-in: its file extension (which Pd 0.53 to 0.56 try
-# first, so the files of all platforms share one folder) and its deken
-# platform name.
-dist_ext_linux := l_amd64
-dist_ext_linux-arm64 := l_arm64
-dist_ext_linux-armhf := l_arm
-dist_ext_windows-i686 := m_i386
-dist_ext_windows-x64 := m_amd64
-dist_deken_linux := Linux-amd64-32
-dist_deken_linux-arm64 := Linux-arm64-32
-dist_deken_linux-armhf := Linux-armv7-32
-dist_deken_windows-i686 := Windows-i386-32
-dist_deken_windows-x64 := Windows-amd64-32
+# The platform table (cmake/platforms.txt, which CMake reads too): each
+# preset's file extension and deken name, as dist_ext_<preset> and
+# dist_deken_<preset>.
+DIST_TABLE := cmake/platforms.txt
+dist_rows := $(shell awk '/^[a-z]/ { print $$1 "/" $$5 "/" $$6 }' $(DIST_TABLE))
+dist_field = $(word $(2),$(subst /, ,$(1)))
+$(foreach r,$(dist_rows),$(eval dist_ext_$(call dist_field,$(r),1) := $(call dist_field,$(r),2)))
+$(foreach r,$(dist_rows),$(eval dist_deken_$(call dist_field,$(r),1) := $(call dist_field,$(r),3)))
+DIST_TABLE_PRESETS := $(foreach r,$(dist_rows),$(call dist_field,$(r),1))
 
-# The platforms the package holds: those of PRESETS that have a deken
-# name, so adding linux-arm64 and linux-armhf to PRESETS packages them too.
-DIST_PLATFORMS ?= $(filter linux linux-arm64 linux-armhf windows-i686 windows-x64,$(PRESETS))
+# The platforms the package holds: those of PRESETS that the table has.
+DIST_PLATFORMS ?= $(filter $(DIST_TABLE_PRESETS),$(PRESETS))
 
 # What is packed, and what is built first; the tests point these at the
-# build trees under test and build nothing. DIST_BIN_<preset> holds that
-# preset's plug-in; the help patch and meta file come from DIST_LINUX_BIN.
-$(foreach p,$(DIST_PLATFORMS),$(eval DIST_BIN_$(p) ?= build/$(p)/bin))
-DIST_LINUX_BIN ?= build/linux/bin
-DIST_INSTALL_BUILD ?= build-linux
-DIST_DEKEN_BUILD ?= $(DIST_PLATFORMS:%=build-%)
+# build trees under test and build nothing. DIST_TREE_<preset> is that
+# preset's build tree, from which its plug-in is taken without debug
+# information (cmake --install --strip: each tree has the strip of its
+# target); the help patch and meta file come from DIST_LINUX_BIN.
+$(foreach p,$(DIST_TABLE_PRESETS),$(eval DIST_TREE_$(p) ?= build/$(p)))
+DIST_LINUX_BIN ?= $(DIST_TREE_linux)/bin
+DIST_INSTALL_BUILD ?= plugin-linux
+DIST_DEKEN_BUILD ?= $(DIST_PLATFORMS:%=plugin-%)
 DEKEN_DIR ?= build
+# $(call dist_plugin_into,<tree>,<folder>): the tree's plug-in, stripped.
+dist_plugin_into = DESTDIR= cmake --install '$(1)' --component plugin --strip --prefix "$(2)" >/dev/null
 
 # make install runs where Pd runs: the linux preset built natively there
-# names its plug-in after this machine's processor.
-DIST_HOST_EXT := $(patsubst x86_64,l_amd64,$(patsubst aarch64,l_arm64,$(patsubst armv%l,l_arm,$(shell uname -m))))
+# names its plug-in after this machine's processor, as the table's Linux
+# row of that processor with Pd's usual 32-bit samples says.
+DIST_HOST_EXT := $(shell awk -v m="$$(uname -m)" '/^[a-z]/ && $$2 == "Linux" && $$4 == 32 { \
+    n = split($$3, p, "|"); for (i = 1; i <= n; i++) if (p[i] == m) print $$5 }' $(DIST_TABLE))
 DIST_PLUGIN := tirovane~.$(DIST_HOST_EXT)
+
+# The pictures the README shows go beside it, at the paths it shows them
+# from.
+dist_picture_sed := s/.*!\[[^]]*\](\([^):]*\)).*/\1/p
+DIST_PICTURES := $(shell sed -n '$(dist_picture_sed)' README.md)
 
 DIST_DEK := tirovane[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(dist_deken_$(p)))),($(d)))).dek
 DIST_LIBDIR := $(DESTDIR)$(PDLIBDIR)/tirovane
-DIST_FILES := $(DIST_PLUGIN) tirovane~-help.pd README.md LICENSE
+DIST_FILES := $(DIST_PLUGIN) tirovane~-help.pd README.md LICENSE $(DIST_PICTURES)
+
+# Each preset's plug-in alone, none of its tests.
+.PHONY: $(DIST_TABLE_PRESETS:%=plugin-%)
+$(DIST_TABLE_PRESETS:%=plugin-%): plugin-%: build/%/CMakeCache.txt
+	cmake --build build/$* -j $(JOBS) --target tirovane_plugin
 
 CHECKS += test-dist
 
@@ -82,16 +97,20 @@ demo-build:
 
 install: $(DIST_INSTALL_BUILD)
 	@[ -n '$(PDLIBDIR)' ] || { echo "install: PDLIBDIR is empty" >&2; exit 1; }
-	@case '$(DIST_HOST_EXT)' in l_*) ;; *) echo "install: no plug-in for a $(DIST_HOST_EXT) machine" >&2; exit 1 ;; esac
+	@case '$(DIST_HOST_EXT)' in l_*) ;; *) echo "install: no plug-in for a $$(uname -m) machine" >&2; exit 1 ;; esac
 	install -d '$(DIST_LIBDIR)'
-	install -m 755 '$(DIST_LINUX_BIN)/$(DIST_PLUGIN)' '$(DIST_LIBDIR)/'
+	$(call dist_plugin_into,$(DIST_TREE_linux),$(DIST_LIBDIR))
 	install -m 644 '$(DIST_LINUX_BIN)/tirovane~-help.pd' README.md LICENSE '$(DIST_LIBDIR)/'
+	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' '$(DIST_LIBDIR)/$(f)' &&) true
 	@echo "installed in $(DIST_LIBDIR)"
 	@echo "in a patch: [declare -path tirovane] and [tirovane~], or [tirovane/tirovane~]"
 
-# Only what install put there; the folder goes if nothing else is in it.
+# Only what install put there; a folder goes if nothing else is in it.
 uninstall:
 	rm -f $(DIST_FILES:%='$(DIST_LIBDIR)/%')
+	@for d in $(sort $(filter-out .,$(dir $(DIST_PICTURES:%=./%)))); do \
+	    rmdir '$(DIST_LIBDIR)'/"$$d" 2>/dev/null || true; \
+	done
 	@if [ -d '$(DIST_LIBDIR)' ]; then \
 	    rmdir '$(DIST_LIBDIR)' 2>/dev/null || \
 	    echo "uninstall: kept $(DIST_LIBDIR), which holds other files"; \
@@ -104,9 +123,10 @@ deken: $(DIST_DEKEN_BUILD)
 	@mkdir -p '$(DEKEN_DIR)'
 	@set -e; out=$$(cd '$(DEKEN_DIR)' && pwd); stage=$$out/deken-stage; \
 	rm -rf "$$stage" "$$out/$(DIST_DEK)"; mkdir -p "$$stage/tirovane"; \
-	cp $(foreach p,$(DIST_PLATFORMS),'$(DIST_BIN_$(p))/tirovane~.$(dist_ext_$(p))') \
-	    '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane-meta.pd' \
+	$(foreach p,$(DIST_PLATFORMS),$(call dist_plugin_into,$(DIST_TREE_$(p)),$$stage/tirovane);) \
+	cp '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane-meta.pd' \
 	    README.md LICENSE "$$stage/tirovane/"; \
+	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' "$$stage/tirovane/$(f)";) \
 	(cd "$$stage" && zip -q -r -X "$$out/$(DIST_DEK)" tirovane); \
 	rm -rf "$$stage"; \
 	echo "deken: $$out/$(DIST_DEK)"
@@ -115,5 +135,5 @@ test-dist: $(DIST_DEKEN_BUILD)
 	@$(MAKE) --no-print-directory demo
 	@sh tests/dist/check-demo.sh build/demo
 	@$(MAKE) --no-print-directory deken
-	@sh tests/dist/check-deken.sh 'build/$(DIST_DEK)' $(DIST_VERSION) build/linux/bin \
-	    $(foreach p,$(DIST_PLATFORMS),'$(p)=$(DIST_BIN_$(p))')
+	@sh tests/dist/check-deken.sh 'build/$(DIST_DEK)' $(DIST_VERSION) '$(DIST_LINUX_BIN)' \
+	    $(foreach p,$(DIST_PLATFORMS),'$(p)=$(DIST_TREE_$(p))/bin')

@@ -18,53 +18,20 @@ build-linux-asan: build/linux-asan/CMakeCache.txt
 test-linux-asan: build-linux-asan
 	ctest --preset linux-asan -j $(JOBS)
 
+# The fuzz targets come from the linux-fuzz preset (clang, libFuzzer,
+# ASan and UBSan; tests/fuzz/CMakeLists.txt); their corpora, logs and
+# failing inputs go into FUZZ_DIR.
 FUZZ_DIR ?= build/fuzz
-FUZZ_CXX ?= clang++
+FUZZ_BIN := build/linux-fuzz/bin/fuzz
 FUZZ_CHECK_SECONDS ?= 15
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := layer_tirovane layer_vtest opts registry
-# The rounding rules of the plug-in build, and every check on.
-FUZZ_CXXFLAGS := -std=c++17 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Wall -Wextra -Wno-cast-function-type -I. -I/usr/include/pd -DFPMODE_BLOCK_DAZ=1
 
-# The stand-in host calls methods through casts of their types, as Pd does
-# from C, and takes Pd's variadic signatures as declared: neither is a
-# fault of the plug-in, so the function-type check and the va_start warning
-# are off for that file only.
-$(FUZZ_DIR)/obj/tests/host/host.o: FUZZ_EXTRA := -fno-sanitize=function -Wno-varargs
+fuzz-build: build/linux-fuzz/CMakeCache.txt
+	cmake --build --preset linux-fuzz -j $(JOBS)
 
-$(FUZZ_DIR)/obj/%.o: %.cpp
-	@mkdir -p $(@D)
-	$(FUZZ_CXX) $(FUZZ_CXXFLAGS) $(FUZZ_EXTRA) -MMD -MP -c $< -o $@
+fuzz-check: fuzz-build
+	@sh tests/fuzz/run.sh $(FUZZ_BIN) $(FUZZ_DIR) $(FUZZ_CHECK_SECONDS) $(FUZZ_TARGETS)
 
-fuzz_objs = $(patsubst %,$(FUZZ_DIR)/obj/%.o,$(1))
-FUZZ_LAYER := tests/fuzz/layer_fuzz tests/host/host pd/vanto pd/vanto_dsp pd/fade pd/fpmode processor/dsp processor/runs \
-  processor/tirovane \
-  ui/UI ui/PdUI util/opts
-# One binding per binary: each defines the class name and the processor.
-FUZZ_SRC_layer_tirovane := $(FUZZ_LAYER) pd/tirovane_tilde util/mem
-FUZZ_SRC_layer_vtest := $(FUZZ_LAYER) tests/plugins/vtest_tilde tests/plugins/probe \
-  tests/support/fault_mem
-FUZZ_SRC_opts := tests/fuzz/opts_fuzz util/opts
-FUZZ_SRC_registry := tests/fuzz/registry_fuzz ui/UI ui/PdUI tests/support/fault_mem
-
-define fuzz_binary
-$(FUZZ_DIR)/bin/$(1): $(call fuzz_objs,$(FUZZ_SRC_$(1)))
-	@mkdir -p $$(@D)
-	$(FUZZ_CXX) $(FUZZ_CXXFLAGS) $$^ -o $$@
-endef
-$(foreach t,$(FUZZ_TARGETS),$(eval $(call fuzz_binary,$(t))))
-
--include $(wildcard $(FUZZ_DIR)/obj/*/*.d $(FUZZ_DIR)/obj/*/*/*.d)
-
-fuzz-build: $(FUZZ_TARGETS:%=$(FUZZ_DIR)/bin/%)
-
-# make check runs its steps one at a time: the build takes its own jobs.
-fuzz-check:
-	@$(MAKE) --no-print-directory -j $(JOBS) fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_DIR)/bin $(FUZZ_DIR) $(FUZZ_CHECK_SECONDS) $(FUZZ_TARGETS)
-
-fuzz:
-	@$(MAKE) --no-print-directory -j $(JOBS) fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_DIR)/bin $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+fuzz: fuzz-build
+	@sh tests/fuzz/run.sh $(FUZZ_BIN) $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "platform/cpu.h"
+#include "platform/flavour.h"
 
-// The bits each block sets: the Windows build flushes results only
-// (FPMODE_BLOCK_DAZ comes from the build, per platform).
+// The bits each block sets: the Windows build flushes results only.
 constexpr cpu::env_t fpmode_block_bits =
-    cpu::env_flush | (FPMODE_BLOCK_DAZ ? cpu::env_flush_in : 0u);
+    cpu::env_flush | (flavour::block_flushes_operands ? cpu::env_flush_in : 0u);
 
 // Sets the block's bits, keeping the others.
 void fpmode_set();

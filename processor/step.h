@@ -8,17 +8,12 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "platform/flavour.h"
 #include "util/floatbits.h"
 
 namespace phasor {
 
-// The Windows build forms the phase product in another order and takes the
-// sign of a NaN frequency as negative; both are part of its output.
-#if defined(_WIN32)
-constexpr bool windows_order = true;
-#else
-constexpr bool windows_order = false;
-#endif
+using flavour::windows_order;
 
 using floatbits::bits;
 using floatbits::from_bits;
@@ -112,7 +107,7 @@ struct Constants {
         const float w = hf * s.en;
         s.period = rate / w;
         s.run = (w == w && w != 0.0f) ? 1.0f : 0.0f;
-        if constexpr (windows_order)
+        if constexpr (flavour::nan_negative)
             s.sign = (w < 0.0f || w != w) ? 1.0f : 0.0f;
         else
             s.sign = w < 0.0f ? 1.0f : 0.0f;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks a deken package: its name, the exact file list of the archive,
-# the meta file, the plug-ins (and that they are the builds'), and that
-# Pd loads the object from the unpacked folder.
+# the meta file, the plug-ins (that they are the builds' without debug
+# information), the README's pictures, and that Pd loads the object from
+# the unpacked folder.
 # usage: check-deken.sh <.dek file> <version> <dir of help patch and meta file>
 #                       <preset>=<plug-in dir>...
 # The presets are the platforms the package must hold, no more, no less.
@@ -13,29 +14,47 @@ src=$(cd "$here/../.." && pwd)
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 . "$here/../support/pd-batch.sh"
+. "$here/shipped.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
 # Each preset's file extension, deken platform, and what file(1) says of
-# its plug-in.
+# its plug-in first. This is a copy of cmake/platforms.txt, kept here on
+# purpose: the build and make read the table, and this test would not see
+# a row dropped or changed there if it read it too. Below, the two must
+# agree, so a new platform is added in both.
 platform() {
     case $1 in
-    linux) ext=l_amd64 deken=Linux-amd64-32 kind='^ELF 64-bit LSB shared object, x86-64' ;;
-    linux-arm64) ext=l_arm64 deken=Linux-arm64-32 kind='^ELF 64-bit LSB shared object, ARM aarch64' ;;
-    linux-armhf) ext=l_arm deken=Linux-armv7-32 kind='^ELF 32-bit LSB shared object, ARM, EABI5' ;;
-    windows-i686) ext=m_i386 deken=Windows-i386-32 kind='^PE32 executable (DLL).*Intel 80386' ;;
-    windows-x64) ext=m_amd64 deken=Windows-amd64-32 kind='^PE32+ executable (DLL).*x86-64' ;;
-    *) echo "FAIL: unknown preset $1"; exit 1 ;;
+    linux) ext=l_amd64 deken=Linux-amd64-32 kind='ELF 64-bit LSB shared object, x86-64' ;;
+    linux-arm64) ext=l_arm64 deken=Linux-arm64-32 kind='ELF 64-bit LSB shared object, ARM aarch64' ;;
+    linux-armhf) ext=l_arm deken=Linux-armv7-32 kind='ELF 32-bit LSB shared object, ARM, EABI5' ;;
+    windows-i686) ext=m_i386 deken=Windows-i386-32 kind='PE32 executable (DLL) (console) Intel 80386' ;;
+    windows-x64) ext=m_amd64 deken=Windows-amd64-32 kind='PE32+ executable (DLL) (console) x86-64' ;;
+    linux-pd64) ext=linux-amd64-64.so deken=Linux-amd64-64 kind='ELF 64-bit LSB shared object, x86-64' ;;
+    windows-x64-pd64) ext=windows-amd64-64.dll deken=Windows-amd64-64 kind='PE32+ executable (DLL) (console) x86-64' ;;
+    *) ext= ;;
     esac
 }
+rows=0
+while read -r preset _ _ _ text deken_name signature; do
+    case $preset in [a-z]*) ;; *) continue ;; esac
+    rows=$((rows + 1))
+    platform "$preset"
+    [ "$ext $deken $kind" = "$text $deken_name $signature" ] ||
+        fail "cmake/platforms.txt says $preset is $text $deken_name \"$signature\"; this test: ${ext:-nothing} $deken \"$kind\""
+done <"$src/cmake/platforms.txt"
+[ $rows -eq 7 ] || fail "cmake/platforms.txt has $rows rows, this test knows 7"
 [ $# -gt 0 ] || { echo "FAIL: no platform given"; exit 1; }
 names="" files="tirovane/
 tirovane/LICENSE
 tirovane/README.md
+tirovane/doc/
+tirovane/doc/tirovane.png
 tirovane/tirovane-meta.pd
 tirovane/tirovane~-help.pd"
 for arg in "$@"; do
     platform "${arg%%=*}"
+    [ -n "$ext" ] || { echo "FAIL: unknown preset ${arg%%=*}"; exit 1; }
     names="$names$deken
 " files="$files
 tirovane/tirovane~.$ext"
@@ -74,13 +93,18 @@ help=$lib/tirovane~-help.pd
 [ -f "$help" ] && grep -q "@[A-Z_]*@" "$help" && fail "help patch holds an unfilled placeholder"
 cmp -s "$lib/README.md" "$src/README.md" || fail "README.md differs from the sources'"
 cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "LICENSE differs from the sources'"
+pictures_shown "$lib" "$src" || fail "the package:$why"
 
-# Each plug-in for its platform, and the build's own.
+# Each plug-in for its platform, and the build's own without its debug
+# information.
 for arg in "$@"; do
     platform "${arg%%=*}"
     f=tirovane~.$ext
-    file -b "$lib/$f" | grep -q "$kind" || fail "$f is $(file -b "$lib/$f")"
-    cmp -s "$lib/$f" "${arg#*=}/$f" || fail "$f differs from ${arg#*=}/$f"
+    case $(file -b "$lib/$f") in
+    "$kind"*) ;;
+    *) fail "$f is $(file -b "$lib/$f")" ;;
+    esac
+    stripped_of "$lib/$f" "${arg#*=}/$f" || fail "$f: $why"
 done
 for f in tirovane~-help.pd tirovane-meta.pd; do
     cmp -s "$lib/$f" "$helpdir/$f" || fail "$f differs from $helpdir/$f"

@@ -2,8 +2,8 @@
 # make deken, run against given builds (nothing is built), into a scratch
 # directory; then the package is checked. The presets given must be the
 # ones make packs.
-# usage: deken.sh <make program> <source dir> <version> <linux plug-in dir>
-#                 <preset>=<plug-in dir>...
+# usage: deken.sh <make program> <source dir> <version> <linux build tree>
+#                 <preset>=<build tree>...
 set -u
 make=$1 src=$2 version=$3 linux=$4
 shift 4
@@ -12,20 +12,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 for arg; do
-    if ! ls "${arg#*=}"/tirovane~.[lm]_* >/dev/null 2>&1; then
-        echo "FAIL: no plug-in in ${arg#*=}: build it first (make build-${arg%%=*})"
+    if ! ls "${arg#*=}"/bin/tirovane~.* >/dev/null 2>&1; then
+        echo "FAIL: no plug-in in ${arg#*=}: build it first (make plugin-${arg%%=*})"
         exit 1
     fi
 done
 # make as a user would call it, whatever make or ctest runs this, with
-# each platform's plug-in taken from the directory given for it.
+# each platform's plug-in taken from the tree given for it.
 make_deken() {
     for arg; do
-        set -- "$@" "DIST_BIN_${arg%%=*}=${arg#*=}"
+        set -- "$@" "DIST_TREE_${arg%%=*}=${arg#*=}"
         shift
     done
     env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" --no-print-directory -C "$src" deken \
-        DEKEN_DIR="$tmp/out" DIST_LINUX_BIN="$linux" DIST_DEKEN_BUILD= "$@"
+        DEKEN_DIR="$tmp/out" DIST_DEKEN_BUILD= "$@"
 }
 if ! make_deken "$@" >"$tmp/make.log" 2>&1; then
     echo "FAIL: make deken:"
@@ -40,4 +40,8 @@ if [ -z "$dek" ] || [ "$left" != "$dek" ] || [ "$(echo "$left" | wc -l)" -ne 1 ]
     echo "$left"
     exit 1
 fi
-sh "$here/check-deken.sh" "$dek" "$version" "$linux" "$@"
+for arg; do
+    set -- "$@" "$arg/bin"
+    shift
+done
+sh "$here/check-deken.sh" "$dek" "$version" "$linux/bin" "$@"

@@ -1,42 +1,49 @@
 #!/bin/sh
 # make install and make uninstall, run against this build (nothing is
-# built): what lands where, and that Pd finds and loads the object there.
-# usage: install.sh <pd program> <make program> <source dir> <plug-in directory>
+# built): what lands where, that the plug-in is the build's without its
+# debug information, that the README's pictures show, and that Pd finds
+# and loads the object there.
+# usage: install.sh <pd program> <make program> <source dir> <build tree>
 set -u
-pd=$1 make=$2 src=$3 dir=$4
+pd=$1 make=$2 src=$3 tree=$4
+dir=$tree/bin
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 . "$here/../support/pd-batch.sh"
+. "$here/shipped.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
 # make as a user would call it, whatever make or ctest runs this.
 m() {
     env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" --no-print-directory -C "$src" \
-        DIST_LINUX_BIN="$dir" DIST_INSTALL_BUILD= "$@" >"$tmp/make.log" 2>&1 ||
+        DIST_TREE_linux="$tree" DIST_INSTALL_BUILD= "$@" >"$tmp/make.log" 2>&1 ||
         { fail "make $*:"; cat "$tmp/make.log"; return 1; }
 }
 # The files of a tree, relative to it, sorted.
 files() { (cd "$1" 2>/dev/null && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort; }
-# The plug-in of this machine, by the extension its Pd tries first.
-case $(uname -m) in
-x86_64) plugin=tirovane~.l_amd64 ;;
-aarch64) plugin=tirovane~.l_arm64 ;;
-armv*l) plugin=tirovane~.l_arm ;;
-*) echo "FAIL: no plug-in for a $(uname -m) machine"; exit 1 ;;
-esac
+# The plug-in of this machine, by the extension its Pd tries first: the
+# platform table's Linux row for this processor, with 32-bit samples.
+ext=$(awk -v m="$(uname -m)" '/^[a-z]/ && $2 == "Linux" && $4 == 32 {
+    n = split($3, p, "|"); for (i = 1; i <= n; i++) if (p[i] == m) print $5 }' \
+    "$src/cmake/platforms.txt")
+[ -n "$ext" ] || { echo "FAIL: no plug-in for a $(uname -m) machine"; exit 1; }
+plugin=tirovane~.$ext
 installed="LICENSE
 README.md
+doc/tirovane.png
 tirovane~-help.pd
 $plugin"
-# The folder holds exactly the four files, the same as the build's and the
-# sources', and the plug-in may be loaded.
+# The folder holds exactly these files, the same as the build's (the
+# plug-in without its debug information) and the sources', the README's
+# pictures where it shows them from, and the plug-in may be loaded.
 check_folder() {
     lib=$1
     got=$(files "$lib" 2>/dev/null)
     [ "$got" = "$installed" ] || { fail "$lib holds:"; echo "$got"; return; }
-    cmp -s "$lib/$plugin" "$dir/$plugin" || fail "$lib: plug-in differs from the build's"
+    stripped_of "$lib/$plugin" "$dir/$plugin" || fail "$lib: plug-in $why"
+    pictures_shown "$lib" "$src" || fail "$lib:$why"
     cmp -s "$lib/tirovane~-help.pd" "$dir/tirovane~-help.pd" || fail "$lib: help patch differs from the build's"
     cmp -s "$lib/README.md" "$src/README.md" || fail "$lib: README.md differs"
     cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "$lib: LICENSE differs"
@@ -92,8 +99,8 @@ if m install DESTDIR="$tmp/real"; then
     check_folder "$tmp/real$def/tirovane"
 fi
 
-# PDLIBDIR chooses the folder; uninstall removes only the four files, and
-# the folder when they were all it held.
+# PDLIBDIR chooses the folder; uninstall removes only its own files, and
+# the folders when they were all they held.
 if m install DESTDIR="$tmp/other" PDLIBDIR=/opt/pd-libs; then
     lib=$tmp/other/opt/pd-libs/tirovane
     check_folder "$lib"
@@ -105,6 +112,7 @@ if m install DESTDIR="$tmp/other" PDLIBDIR=/opt/pd-libs; then
     echo mine >"$lib/mine.pd"
     m uninstall DESTDIR="$tmp/other" PDLIBDIR=/opt/pd-libs
     [ "$(files "$lib" 2>/dev/null)" = mine.pd ] || fail "uninstall: $lib should hold only mine.pd: $(files "$lib")"
+    [ -e "$lib/doc" ] && fail "uninstall left the folder $lib/doc"
 fi
 
 [ $status -eq 0 ] && echo "PASS: make install and make uninstall"

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/cpu.h"
+#include "platform/flavour.h"
 
 namespace ref {
 
@@ -22,11 +23,7 @@ enum class Order {
     windows_i686,
 };
 
-#if defined(_WIN32)
-constexpr Order native = Order::windows_i686;
-#else
-constexpr Order native = Order::linux_x86_64;
-#endif
+constexpr Order native = flavour::windows_order ? Order::windows_i686 : Order::linux_x86_64;
 
 struct Model {
     Order order = native;

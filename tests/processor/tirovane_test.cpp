@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "platform/flavour.h"
 #include "reference.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
@@ -273,11 +274,7 @@ TEST(TirovaneOutput, NaNFrequencySignTermFollowsBuild) {
     EXPECT_TRUE(std::isnan(p.held_freq[0]));
     EXPECT_EQ(bits(shown), bits(out[0]));
     EXPECT_EQ(bits(0.0204081964f), bits(out[0]));
-#if defined(_WIN32)
-    EXPECT_EQ(bits(1.0f), bits(p.sign[1]));
-#else
-    EXPECT_EQ(0u, bits(p.sign[1]));
-#endif
+    EXPECT_EQ(flavour::nan_negative ? bits(1.0f) : 0u, bits(p.sign[1]));
     for (int n = 1; n < 10; n++)
         EXPECT_TRUE(std::isnan(out[n])) << "sample " << n << ": " << out[n];
 }

@@ -6,13 +6,13 @@
 # On an x86-64 machine every platform; elsewhere (an ARM board, say) the
 # native plug-in, as the cross toolchains and wine are x86-64 programs.
 ifeq ($(shell uname -m),x86_64)
-PRESETS := linux windows-i686 windows-x64 linux-arm64 linux-armhf
+PRESETS := linux windows-i686 windows-x64 linux-arm64 linux-armhf linux-pd64 windows-x64-pd64
 else
 PRESETS := linux
 endif
 # Presets with build- and test- targets that make and make check leave
 # out there.
-MORE_PRESETS := windows-i686 windows-x64 linux-arm64 linux-armhf
+MORE_PRESETS := windows-i686 windows-x64 linux-arm64 linux-armhf linux-pd64 windows-x64-pd64
 JOBS ?= $(shell nproc)
 CHECKS := $(PRESETS:%=test-%)
 ALL_PRESETS := $(PRESETS) $(filter-out $(PRESETS),$(MORE_PRESETS))
@@ -36,7 +36,7 @@ $(ALL_PRESETS:%=test-%): test-%: build-%
 # A fresh wine prefix is made once, before test programs start in parallel;
 # the 64-bit build has a prefix of its own.
 test-windows-i686: wine-prefix
-test-windows-x64: wine64-prefix
+test-windows-x64 test-windows-x64-pd64: wine64-prefix
 .PHONY: wine-prefix wine64-prefix
 wine-prefix:
 	@tools/wine-run wineboot -i >/dev/null 2>&1 || true

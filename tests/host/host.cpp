@@ -227,7 +227,8 @@ std::size_t host_alloc_class(std::size_t size) {
     return c;
 }
 
-void signal_setmultiout(t_signal **sig, int nchans) {
+// Not in 0.53's m_pd.h, whose declarations export the rest from pd.dll.
+HOST_API void signal_setmultiout(t_signal **sig, int nchans) {
     note();
     State &st = state();
     host::Signals *s = st.making;

@@ -74,7 +74,8 @@ static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
         vanto_wide_record(x, i, sp[i + 1], vanto_sig_nchans(sp[i + 1]) * n);
     for (int i = 0; i < no; i++)
         vanto_wide_record(x, ni + i, sp[ni + 1 + i], nchans * n);
-    if (!vanto_wide_stage(x))
+    // A silent object only clears Pd's outputs: no stages.
+    if (!x->scratch || !vanto_wide_stage(x))
         return false;
 #endif
     for (int i = 0; i < ni; i++) {
@@ -93,6 +94,9 @@ static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
 
 // No buffers from now on: the block routine outputs silence.
 static void vanto_silence(t_vanto *x) {
+#if PD_FLOATSIZE == 64
+    vanto_wide_free(x);
+#endif
     if (!x->scratch)
         return;
     for (int i = 0; i < x->num_outputs * x->chans_room; i++)

@@ -243,8 +243,9 @@ TEST(Messages, RecordsWithoutANameTakeNoPart) {
     vtest_plugin();
     const Faults fl = faults(vtest_plugin());
     // Creation: label, processor, registry, three arrays, then a slot and a
-    // name per control: 7 is the name of the first control, the slider.
-    fl.arm(7);
+    // name per control: 7 (8 in Pd64, after its staging records) is the
+    // name of the first control, the slider.
+    fl.arm(7 + staging_allocations);
     t_object *ob = host::create("vtest~");
     fl.reset();
     t_vanto *x = vanto(ob);

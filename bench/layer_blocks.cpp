@@ -36,9 +36,14 @@ int main(int argc, char **argv) {
             sig->in(0, c)[j] = 441;
             sig->in(1, c)[j] = 0;
         }
-    if (kind == "shared")
+    if (kind == "shared") {
         for (int c = 0; c < channels; c++)
             x->out_vecs[c] = x->in_vecs[2 * c + 1];
+        // What a multichannel chain's set-up finds for these vectors,
+        // which it checks once: each output is an input.
+        x->vecs_apart = false;
+        x->vecs_whole = true;
+    }
     x->active = kind != "bypassed";
     for (int b = 0; b < blocks; b++) {
         if (kind == "fading")

@@ -108,6 +108,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->nchans = 1;
     x->chans_room = 1;
     x->chans = nullptr;
+    x->vecs_apart = false;
+    x->vecs_whole = false;
 #if PD_FLOATSIZE == 64
     x->wide = nullptr;
     x->wide_pool = nullptr;

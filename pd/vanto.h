@@ -53,6 +53,12 @@ struct t_vanto {
     int nchans;
     int chans_room;
     vanto_chan *chans; // nchans - 1 channels after the first, or null
+    // How the chain's vectors of all channels overlap, found once per
+    // chain for the multichannel blocks (one-channel blocks check their
+    // few vectors themselves): no output shares memory with another
+    // vector (apart), or each output is another vector or apart (whole).
+    bool vecs_apart;
+    bool vecs_whole;
 #if PD_FLOATSIZE == 64
     vanto_wide *wide; // num_inputs + num_outputs entries
     float *wide_pool; // the stages of the chain, one block

@@ -121,6 +121,51 @@ static int vanto_channels(t_vanto *x, t_signal **sp) {
     return 1;
 }
 
+// Whether two vectors of n samples share memory.
+static bool vanto_overlap(const float *a, const float *b, int n) {
+    const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(float);
+    return pa < pb + bytes && pb < pa + bytes;
+}
+
+// Whether no output vector of the first chans channels shares memory with
+// an input or another output: then the processor can write the outlets
+// itself, and what it writes cannot change what it reads, just as with
+// the scratch buffers.
+static inline bool vanto_apart_over(const t_vanto *x, int n, int chans) {
+    const int ins = x->num_inputs * chans;
+    const int outs = x->num_outputs * chans;
+    for (int i = 0; i < outs; i++) {
+        for (int k = 0; k < ins; k++)
+            if (vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
+                return false;
+        for (int k = 0; k < i; k++)
+            if (vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
+                return false;
+    }
+    return true;
+}
+
+// Whether each output vector is either the same vector as an input or
+// another output or apart from all of them (as Pd's signal vectors are):
+// then mixing channel after channel reads and writes what the sample-by-
+// sample loop would, since a sample's inputs and outputs are then at that
+// sample's index only.
+static inline bool vanto_whole_over(const t_vanto *x, int n, int chans) {
+    const int ins = x->num_inputs * chans;
+    const int outs = x->num_outputs * chans;
+    for (int i = 0; i < outs; i++) {
+        for (int k = 0; k < ins; k++)
+            if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
+                return false;
+        for (int k = 0; k < i; k++)
+            if (x->out_vecs[i] != x->out_vecs[k] &&
+                vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
+                return false;
+    }
+    return true;
+}
+
 void vanto_dsp(t_vanto *x, t_signal **sp) {
     if (!x->processor)
         return;
@@ -136,8 +181,14 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     const int nchans = vanto_channels(x, sp);
     dsp_add(PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform, 2,
             reinterpret_cast<t_int>(x), static_cast<t_int>(n));
-    if (!vanto_vectors(x, sp, n, nchans))
+    if (vanto_vectors(x, sp, n, nchans)) {
+        // Once per chain, not per block: the checks grow as the square of
+        // the channels.
+        x->vecs_apart = vanto_apart_over(x, n, nchans);
+        x->vecs_whole = vanto_whole_over(x, n, nchans);
+    } else {
         vanto_silence(x);
+    }
 
     if (!x->scratch)
         return;
@@ -158,13 +209,6 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     }
 }
 
-// Whether two vectors of n samples share memory.
-static bool vanto_overlap(const float *a, const float *b, int n) {
-    const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
-    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(float);
-    return pa < pb + bytes && pb < pa + bytes;
-}
-
 // The kinds of block below are templates: <false> is the one-channel
 // object, whose channel count folds away, so that it costs what it did
 // before channels; <true> runs x->nchans channels, processor after
@@ -182,21 +226,16 @@ template <bool multi> static void vanto_compute(t_vanto *x, int n, float **outs)
                                            outs + c * x->num_outputs);
 }
 
-// Whether no output vector shares memory with an input or another output:
-// then the processor can write the outlets itself, and what it writes
-// cannot change what it reads, just as with the scratch buffers.
-template <bool multi> static bool vanto_apart(const t_vanto *x, int n) {
-    const int ins = x->num_inputs * vanto_nchans<multi>(x);
-    const int outs = x->num_outputs * vanto_nchans<multi>(x);
-    for (int i = 0; i < outs; i++) {
-        for (int k = 0; k < ins; k++)
-            if (vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
-                return false;
-        for (int k = 0; k < i; k++)
-            if (vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
-                return false;
-    }
-    return true;
+// The overlaps of the chain's vectors: checked per block in a one-channel
+// object, whose few vectors cost less to check than to load a flag
+// (and stay right where a test moves them), found at the set-up in a
+// multichannel one.
+template <bool multi> static inline bool vanto_apart(const t_vanto *x, int n) {
+    return multi ? x->vecs_apart : vanto_apart_over(x, n, 1);
+}
+
+template <bool multi> static inline bool vanto_whole(const t_vanto *x, int n) {
+    return multi ? x->vecs_whole : vanto_whole_over(x, n, 1);
 }
 
 template <bool multi> static void vanto_steady(t_vanto *x, int n) {
@@ -223,26 +262,6 @@ template <bool multi> static void vanto_steady(t_vanto *x, int n) {
         for (int i = 0; i < outs; i++)
             std::memset(x->out_vecs[i], 0, bytes);
     }
-}
-
-// Whether each output vector is either the same vector as an input or
-// another output or apart from all of them (as Pd's signal vectors are):
-// then mixing channel after channel reads and writes what the sample-by-
-// sample loop would, since a sample's inputs and outputs are then at that
-// sample's index only.
-template <bool multi> static bool vanto_whole(const t_vanto *x, int n) {
-    const int ins = x->num_inputs * vanto_nchans<multi>(x);
-    const int outs = x->num_outputs * vanto_nchans<multi>(x);
-    for (int i = 0; i < outs; i++) {
-        for (int k = 0; k < ins; k++)
-            if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
-                return false;
-        for (int k = 0; k < i; k++)
-            if (x->out_vecs[i] != x->out_vecs[k] &&
-                vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
-                return false;
-    }
-    return true;
 }
 
 // One fading block: the processor runs whatever the state, then the mix.
@@ -330,7 +349,10 @@ t_int *vanto_perform(t_int *w) {
     }
     fpmode_block();
     vanto_wide_in(x);
-    vanto_block<true>(x, n, w);
+    if (x->nchans > 1)
+        vanto_block<true>(x, n, w);
+    else
+        vanto_block<false>(x, n, w);
     vanto_wide_out(x);
     return w + 3;
 }

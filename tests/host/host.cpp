@@ -471,6 +471,15 @@ Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
 }
 
 Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &chans, bool alias) {
+    std::vector<int> share;
+    if (alias)
+        for (int i = 0; i < record(ob)->signal_outlets(); i++)
+            share.push_back(i);
+    return dsp_object_shared(ob, n, sr, chans, share);
+}
+
+Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
+                           const std::vector<int> &share) {
     State &st = state();
     const Object *o = record(ob);
     const Method *m = o->cls->method("dsp");
@@ -504,9 +513,11 @@ Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &
     for (Signal54 &g : s.sig54)
         sp.push_back(reinterpret_cast<t_signal *>(&g));
     st.reuse.assign(static_cast<std::size_t>(outs), nullptr);
-    if (alias)
-        for (int i = 0; i < outs && 1 + i < ins; i++)
-            st.reuse[static_cast<std::size_t>(i)] = &s.sig54[static_cast<std::size_t>(1 + i)];
+    for (int i = 0; i < outs && static_cast<std::size_t>(i) < share.size(); i++) {
+        const int k = share[static_cast<std::size_t>(i)];
+        if (k >= 0 && 1 + k < ins)
+            st.reuse[static_cast<std::size_t>(i)] = &s.sig54[static_cast<std::size_t>(1 + k)];
+    }
     st.making = &s;
     st.making_sp = sp.data();
     if (m)

@@ -157,6 +157,11 @@ HOST_API Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias = false
 // vectors of inputs no one else reads: it gets it where the sizes fit.
 HOST_API Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
                                 bool alias = false);
+// The same with output i asking for the vector of input share[i] (-1 for
+// none): Pd hands an output any freed vector of its size, so another
+// index's input too.
+HOST_API Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
+                                    const std::vector<int> &share);
 // Runs the chain once: one block of every routine.
 HOST_API void tick();
 HOST_API const std::vector<Routine> &chain();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,26 @@ TEST(Chain, VectorsInInletAndOutletOrder) {
     EXPECT_EQ(r.x->out_vecs[1], layer_floats(r.x, r.sig, 3));
     host::tick();
     EXPECT_EQ(static_cast<probe *>(r.x->processor)->last_count, 128);
+    EXPECT_TRUE(errors().empty());
+}
+
+// The stand-in host plays Pd 0.53.1 here, whose signals have no channel
+// count (its reference count, 3, lies where later Pds keep it): the same
+// plug-in file is a mono object, with the one-channel routine.
+TEST(Chain, APdWithoutChannelsGetsTheMonoObject) {
+    load_all();
+    ASSERT_FALSE(host::multichannel());
+    EXPECT_EQ(host::find_class("tirovane~")->flags & 0x10, 0) << "no multichannel flag";
+    Rig r("tirovane~", {}, 64, 44100);
+    EXPECT_EQ(r.x->nchans, 1);
+    ASSERT_EQ(host::chain().size(), 1u);
+    // The plug-in's vanto_perform(t_int *), by its mangled name.
+    const char *perform = std::is_same<t_int, long>::value        ? "_Z13vanto_performPl"
+                          : std::is_same<t_int, long long>::value ? "_Z13vanto_performPx"
+                                                                  : "_Z13vanto_performPi";
+    EXPECT_EQ(reinterpret_cast<void *>(host::chain()[0].fn),
+              host::symbol(TIROVANE_PLUGIN, perform));
+    EXPECT_NE(host::symbol(TIROVANE_PLUGIN, perform), nullptr);
     EXPECT_TRUE(errors().empty());
 }
 

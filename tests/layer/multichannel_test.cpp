@@ -78,9 +78,8 @@ void expect_channels_as_mono(int nf, int nr, int blocks) {
         host::tick();
         for (int c = 0; c < nch; c++)
             for (int j = 0; j < n; j++)
-                ASSERT_EQ(
-                    bits(static_cast<float>(mc.sig->out(0, c)[j])),
-                    bits(static_cast<float>(mono[static_cast<std::size_t>(c)]->sig->out(0)[j])))
+                ASSERT_EQ(bits(as_float(mc.sig->out(0, c)[j])),
+                          bits(as_float(mono[static_cast<std::size_t>(c)]->sig->out(0)[j])))
                     << "block " << b << " channel " << c << " sample " << j;
     }
     host::dsp_begin();
@@ -126,11 +125,85 @@ TEST(Multichannel, ChannelsThatRemainKeepTheirState) {
         host::tick();
         for (int c = 0; c < 4; c++)
             for (int j = 0; j < n; j++)
-                ASSERT_EQ(bits(static_cast<float>(mc.sig->out(0, c)[j])),
-                          bits(static_cast<float>(mono[c]->sig->out(0)[j])))
+                ASSERT_EQ(bits(as_float(mc.sig->out(0, c)[j])),
+                          bits(as_float(mono[c]->sig->out(0)[j])))
                     << "block " << b << " channel " << c;
     }
     host::dsp_begin();
+}
+
+// vtest~ (as many outputs as inputs) with outputs on the vectors of
+// inputs where the counts allow, as Pd reuses vectors (its own input's,
+// or the other input's, which the processor reads after writing the
+// first output): processed, bypassed and faded channels give the bits of
+// mono objects whose outputs share the same way (a fade's sample loop
+// reads what an earlier output wrote where an output is another's
+// input, in both).
+TEST(Multichannel, EqualCountsOnSharedVectorsAsMono) {
+    vtest_plugin();
+    struct Layout {
+        int ch[2];
+        std::vector<int> share;
+    };
+    const Layout layouts[] = {
+        {{3, 3}, {0, 1}}, {{3, 1}, {0, 1}}, {{1, 3}, {0, 1}}, {{3, 3}, {1, 0}}, {{2, 2}, {1, -1}}};
+    for (const Layout &l : layouts) {
+        const int *ch = l.ch;
+        SCOPED_TRACE(testing::Message() << ch[0] << " and " << ch[1] << " channels, outputs on "
+                                        << l.share[0] << " " << l.share[1]);
+        const int nch = ch[0] > ch[1] ? ch[0] : ch[1];
+        host::dsp_begin();
+        t_object *mc = host::create("vtest~");
+        std::vector<t_object *> mono;
+        for (int c = 0; c < nch; c++)
+            mono.push_back(host::create("vtest~"));
+        host::Signals *msig = host::dsp_object_shared(mc, n, 44100, {ch[0], ch[1]}, l.share);
+        std::vector<host::Signals *> osig;
+        for (t_object *m : mono)
+            osig.push_back(host::dsp_object_shared(m, n, 44100, {1, 1}, l.share));
+        for (int i = 0; i < 2; i++) {
+            const int k = l.share[static_cast<std::size_t>(i)];
+            if (k >= 0 && ch[k] == nch) {
+                ASSERT_EQ(msig->out(i), msig->in(k)) << "output " << i << " on input " << k;
+            }
+        }
+        // Processed; off (a fade of 68 blocks, then bypassed); on; off and
+        // on again in the middle of the fade.
+        const struct {
+            long block;
+            float active;
+        } switches[] = {{10, 0}, {90, 1}, {170, 0}, {190, 1}};
+        for (long b = 0; b < 280; b++) {
+            for (const auto &s : switches)
+                if (s.block == b) {
+                    host::send(mc, "active", {host::num(s.active)});
+                    for (t_object *m : mono)
+                        host::send(m, "active", {host::num(s.active)});
+                }
+            for (int i = 0; i < 2; i++)
+                for (int c = 0; c < nch; c++)
+                    for (int j = 0; j < n; j++) {
+                        // Channel c of a narrower input is its channel c
+                        // modulo its count.
+                        const float v = static_cast<float>(i * 10 + c % ch[i]) +
+                                        static_cast<float>((b * n + j) % 97) * 0.03125f;
+                        if (c < ch[i])
+                            msig->in(i, c)[j] = v;
+                        osig[static_cast<std::size_t>(c)]->in(i)[j] = v;
+                    }
+            host::tick();
+            for (int i = 0; i < 2; i++)
+                for (int c = 0; c < nch; c++)
+                    for (int j = 0; j < n; j++)
+                        ASSERT_EQ(bits(as_float(msig->out(i, c)[j])),
+                                  bits(as_float(osig[static_cast<std::size_t>(c)]->out(i)[j])))
+                            << "block " << b << " output " << i << " channel " << c;
+        }
+        host::dsp_begin();
+        host::destroy(mc);
+        for (t_object *m : mono)
+            host::destroy(m);
+    }
 }
 
 } // namespace

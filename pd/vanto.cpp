@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "pd/vanto_chans.h"
+#include "pd/vanto_sig.h"
+#include "pd/vanto_wide.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
 #include "util/mem.h"
@@ -29,11 +32,18 @@ static void vanto_release(t_vanto *x) {
     if (x->out_vecs)
         mem::release(x->out_vecs);
     if (x->scratch) {
-        for (int i = 0; i < x->num_outputs; i++)
+        for (int i = 0; i < x->num_outputs * x->chans_room; i++)
             if (x->scratch[i])
                 mem::release(x->scratch[i]);
         mem::release(x->scratch);
     }
+    vanto_chans_free(x);
+#if PD_FLOATSIZE == 64
+    vanto_wide_free(x);
+    if (x->wide)
+        mem::release(x->wide);
+    x->wide = nullptr;
+#endif
 }
 
 void vanto_free(t_vanto *x) { vanto_release(x); }
@@ -67,7 +77,9 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         switch (argv[i].a_type) {
         case A_FLOAT:
         case A_DEFFLOAT:
-            rate = vanto_toint(argv[i].a_w.w_float);
+            // Pd64's numbers are double: rounded to float first, as a
+            // 32-bit Pd has them.
+            rate = vanto_toint(static_cast<float>(argv[i].a_w.w_float));
             have_rate = true;
             break;
         case A_SYMBOL:
@@ -93,6 +105,15 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->num_outputs = 0;
     x->ctl_outlet = nullptr;
     x->dsp_seen = false;
+    x->nchans = 1;
+    x->chans_room = 1;
+    x->chans = nullptr;
+    x->vecs_apart = false;
+    x->vecs_whole = false;
+#if PD_FLOATSIZE == 64
+    x->wide = nullptr;
+    x->wide_pool = nullptr;
+#endif
 
     x->label = mem::make<std::string>(vanto_name);
     x->processor = vanto_create();
@@ -126,6 +147,15 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     }
     if ((x->num_inputs > 0 && !x->in_vecs) || (x->num_outputs > 0 && (!x->out_vecs || !x->scratch)))
         return vanto_fail(x);
+#if PD_FLOATSIZE == 64
+    const int signals = x->num_inputs + x->num_outputs;
+    if (signals > 0) {
+        x->wide = static_cast<vanto_wide *>(
+            mem::alloc(static_cast<std::size_t>(signals) * sizeof(vanto_wide)));
+        if (!x->wide)
+            return vanto_fail(x);
+    }
+#endif
 
     x->processor->init(init_rate);
     try {
@@ -204,7 +234,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
             }
             matched++;
         } else if (argc == 1 && vanto_isfloat(&argv[0]) && e.value_ptr) {
-            *e.value_ptr = atom_getfloat(&argv[0]);
+            *e.value_ptr = static_cast<float>(atom_getfloat(&argv[0]));
+            vanto_chans_set(x, e.label, *e.value_ptr);
             matched++;
         } else {
             // Label and selector are arguments, never the format itself.
@@ -218,15 +249,19 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
         SETFLOAT(&value, static_cast<t_float>(x->active));
         outlet_anything(x->ctl_outlet, gensym("active"), 1, &value);
     } else if (argc == 1 && vanto_isfloat(&argv[0])) {
-        x->active = vanto_toint(atom_getfloat(&argv[0]));
+        x->active = vanto_toint(static_cast<float>(atom_getfloat(&argv[0])));
         x->fade_left = x->fade_blocks;
     }
 }
 
 void vanto_setup() {
+    // In Pd64 this is class_new64, which a 32-bit Pd refuses with null (and
+    // a Pd64 refuses the 32-bit class_new): then there is no class to set up.
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),
-                            reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto), CLASS_DEFAULT,
-                            A_GIMME, A_NULL);
+                            reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto),
+                            CLASS_DEFAULT | vanto_sig_setup(), A_GIMME, A_NULL);
+    if (!vanto_class)
+        return;
     // A_CANT: only Pd's chain set-up, which passes the signals, reaches it.
     class_addmethod(vanto_class, reinterpret_cast<t_method>(vanto_dsp), gensym("dsp"), A_CANT,
                     A_NULL);

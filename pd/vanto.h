@@ -10,6 +10,26 @@
 class dsp;
 class PdUI;
 
+// A channel beyond the first of a multichannel chain: a processor of its
+// own, and the registry through which its controls follow the first's.
+struct vanto_chan {
+    dsp *processor;
+    PdUI *controls;
+};
+
+#if PD_FLOATSIZE == 64
+// Pd64 hands double vectors: the layer computes in float copies of them,
+// rounded on the way in and widened on the way out. One entry per input
+// signal, then per output signal.
+struct vanto_wide {
+    t_sample *vec;
+    float *stage;
+    int count; // samples of the signal, all its channels
+};
+#else
+static_assert(sizeof(t_sample) == sizeof(float), "the layer computes in the host's vectors");
+#endif
+
 struct t_vanto {
     t_object obj;
     dsp *processor;
@@ -27,6 +47,22 @@ struct t_vanto {
     t_outlet *ctl_outlet;
     // Whether a chain was set up yet: the first one checks the rate.
     bool dsp_seen;
+    // Channels of the chain (1 unless Pd hands multichannel signals); the
+    // vector arrays hold nchans groups of num_inputs or num_outputs,
+    // channel after channel, with room for chans_room groups.
+    int nchans;
+    int chans_room;
+    vanto_chan *chans; // nchans - 1 channels after the first, or null
+    // How the chain's vectors of all channels overlap, found once per
+    // chain for the multichannel blocks (one-channel blocks check their
+    // few vectors themselves): no output shares memory with another
+    // vector (apart), or each output is another vector or apart (whole).
+    bool vecs_apart;
+    bool vecs_whole;
+#if PD_FLOATSIZE == 64
+    vanto_wide *wide; // num_inputs + num_outputs entries
+    float *wide_pool; // the stages of the chain, one block
+#endif
 };
 
 // Supplied by the plug-in: the class name and a new processor, or null
@@ -39,6 +75,8 @@ t_vanto *vanto_new(t_symbol *s, int argc, t_atom *argv);
 void vanto_free(t_vanto *x);
 void vanto_dsp(t_vanto *x, t_signal **sp);
 t_int *vanto_perform(t_int *w);
+// The block routine of a chain of more than one channel.
+t_int *vanto_perform_mc(t_int *w);
 void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv);
 
 // Truncation toward zero to a 32-bit int; values that do not fit, NaN

@@ -7,6 +7,9 @@
 #include "pd/fade.h"
 #include "pd/fpmode.h"
 #include "pd/vanto.h"
+#include "pd/vanto_chans.h"
+#include "pd/vanto_sig.h"
+#include "pd/vanto_wide.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
 #include "util/mem.h"
@@ -45,44 +48,77 @@ static void vanto_checkrate(t_vanto *x, t_float host_rate) {
                  x->label->c_str(), x->sample_rate, host);
 }
 
-void vanto_dsp(t_vanto *x, t_signal **sp) {
-    if (!x->processor)
-        return;
-    const int n = sp[0]->s_n;
-    if (x->sample_rate <= 0)
-        vanto_reinit(x, vanto_toint(sp[0]->s_sr));
-    else if (!x->dsp_seen)
-        vanto_checkrate(x, sp[0]->s_sr);
-    x->dsp_seen = true;
-    if (n > 0)
-        x->fade_blocks =
-            vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
-    dsp_add(vanto_perform, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
-    for (int i = 0; i < x->num_inputs; i++)
-        x->in_vecs[i] = sp[i + 1]->s_vec;
-    for (int i = 0; i < x->num_outputs; i++)
-        x->out_vecs[i] = sp[x->num_inputs + 1 + i]->s_vec;
+// The float samples of the chain's signal k (inputs, then outputs): Pd's
+// own vector, or in Pd64 its stage.
+static float *vanto_floats(const t_vanto *x, int k, t_signal *s) {
+#if PD_FLOATSIZE == 64
+    (void)s;
+    return x->wide[k].stage;
+#else
+    (void)x;
+    (void)k;
+    return s->s_vec;
+#endif
+}
 
+// The chain's vectors, channel after channel: input i of channel c is
+// channel c of its signal, or of a signal with fewer channels channel c
+// modulo its count, as Pd's arithmetic reuses a narrower input. False
+// when Pd64's stages cannot be had.
+static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
+    const int ni = x->num_inputs, no = x->num_outputs;
+    for (int i = 0; i < no; i++)
+        vanto_sig_setout(&sp[ni + 1 + i], nchans);
+#if PD_FLOATSIZE == 64
+    for (int i = 0; i < ni; i++)
+        vanto_wide_record(x, i, sp[i + 1], vanto_sig_nchans(sp[i + 1]) * n);
+    for (int i = 0; i < no; i++)
+        vanto_wide_record(x, ni + i, sp[ni + 1 + i], nchans * n);
+    // A silent object only clears Pd's outputs: no stages.
+    if (!x->scratch || !vanto_wide_stage(x))
+        return false;
+#endif
+    for (int i = 0; i < ni; i++) {
+        const int count = vanto_sig_nchans(sp[i + 1]);
+        float *v = vanto_floats(x, i, sp[i + 1]);
+        for (int c = 0; c < nchans; c++)
+            x->in_vecs[c * ni + i] = v + static_cast<std::ptrdiff_t>(c % count) * n;
+    }
+    for (int i = 0; i < no; i++) {
+        float *v = vanto_floats(x, ni + i, sp[ni + 1 + i]);
+        for (int c = 0; c < nchans; c++)
+            x->out_vecs[c * no + i] = v + static_cast<std::ptrdiff_t>(c) * n;
+    }
+    return true;
+}
+
+// No buffers from now on: the block routine outputs silence.
+static void vanto_silence(t_vanto *x) {
+#if PD_FLOATSIZE == 64
+    vanto_wide_free(x);
+#endif
     if (!x->scratch)
         return;
-    for (int i = 0; i < x->num_outputs; i++) {
+    for (int i = 0; i < x->num_outputs * x->chans_room; i++)
         if (x->scratch[i])
             mem::release(x->scratch[i]);
-        x->scratch[i] = nullptr;
+    mem::release(x->scratch);
+    x->scratch = nullptr;
+}
+
+// As many channels as the widest input: 1 where Pd has no multichannel
+// signals, or where the channels cannot be made (then silent).
+static int vanto_channels(t_vanto *x, t_signal **sp) {
+    int nchans = 1;
+    for (int i = 0; i < x->num_inputs; i++) {
+        const int c = vanto_sig_nchans(sp[i + 1]);
+        nchans = c > nchans ? c : nchans;
     }
-    // At least one sample, so that an empty block is no allocation failure.
-    const std::size_t bytes = static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(float);
-    for (int i = 0; i < x->num_outputs; i++) {
-        x->scratch[i] = static_cast<float *>(mem::alloc(bytes));
-        if (!x->scratch[i]) {
-            // Silent from now on: the block routine sees no scratch array.
-            for (int k = 0; k < i; k++)
-                mem::release(x->scratch[k]);
-            mem::release(x->scratch);
-            x->scratch = nullptr;
-            return;
-        }
-    }
+    if (nchans == x->nchans || vanto_chans_fit(x, nchans))
+        return nchans;
+    vanto_silence(x);
+    vanto_chans_fit(x, 1);
+    return 1;
 }
 
 // Whether two vectors of n samples share memory.
@@ -92,12 +128,15 @@ static bool vanto_overlap(const float *a, const float *b, int n) {
     return pa < pb + bytes && pb < pa + bytes;
 }
 
-// Whether no output vector shares memory with an input or another output:
-// then the processor can write the outlets itself, and what it writes
-// cannot change what it reads, just as with the scratch buffers.
-static bool vanto_apart(const t_vanto *x, int n) {
-    for (int i = 0; i < x->num_outputs; i++) {
-        for (int k = 0; k < x->num_inputs; k++)
+// Whether no output vector of the first chans channels shares memory with
+// an input or another output: then the processor can write the outlets
+// itself, and what it writes cannot change what it reads, just as with
+// the scratch buffers.
+static inline bool vanto_apart_over(const t_vanto *x, int n, int chans) {
+    const int ins = x->num_inputs * chans;
+    const int outs = x->num_outputs * chans;
+    for (int i = 0; i < outs; i++) {
+        for (int k = 0; k < ins; k++)
             if (vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
                 return false;
         for (int k = 0; k < i; k++)
@@ -107,38 +146,16 @@ static bool vanto_apart(const t_vanto *x, int n) {
     return true;
 }
 
-static void vanto_steady(t_vanto *x, int n) {
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
-    if (x->active) {
-        // Straight into the outlets where nothing overlaps: no copy.
-        if (vanto_apart(x, n)) {
-            x->processor->compute(n, x->in_vecs, x->out_vecs);
-            return;
-        }
-        x->processor->compute(n, x->in_vecs, x->scratch);
-        for (int i = 0; i < x->num_outputs; i++)
-            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
-    } else if (x->num_inputs == x->num_outputs) {
-        // Through the scratch buffers, all inputs first: an output vector
-        // may be another channel's input.
-        for (int i = 0; i < x->num_inputs; i++)
-            std::memcpy(x->scratch[i], x->in_vecs[i], bytes);
-        for (int i = 0; i < x->num_outputs; i++)
-            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
-    } else {
-        for (int i = 0; i < x->num_outputs; i++)
-            std::memset(x->out_vecs[i], 0, bytes);
-    }
-}
-
 // Whether each output vector is either the same vector as an input or
 // another output or apart from all of them (as Pd's signal vectors are):
 // then mixing channel after channel reads and writes what the sample-by-
 // sample loop would, since a sample's inputs and outputs are then at that
 // sample's index only.
-static bool vanto_whole(const t_vanto *x, int n) {
-    for (int i = 0; i < x->num_outputs; i++) {
-        for (int k = 0; k < x->num_inputs; k++)
+static inline bool vanto_whole_over(const t_vanto *x, int n, int chans) {
+    const int ins = x->num_inputs * chans;
+    const int outs = x->num_outputs * chans;
+    for (int i = 0; i < outs; i++) {
+        for (int k = 0; k < ins; k++)
             if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
                 return false;
         for (int k = 0; k < i; k++)
@@ -149,38 +166,158 @@ static bool vanto_whole(const t_vanto *x, int n) {
     return true;
 }
 
+void vanto_dsp(t_vanto *x, t_signal **sp) {
+    if (!x->processor)
+        return;
+    const int n = sp[0]->s_n;
+    if (x->sample_rate <= 0)
+        vanto_reinit(x, vanto_toint(static_cast<float>(sp[0]->s_sr)));
+    else if (!x->dsp_seen)
+        vanto_checkrate(x, sp[0]->s_sr);
+    x->dsp_seen = true;
+    if (n > 0)
+        x->fade_blocks =
+            vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
+    const int nchans = vanto_channels(x, sp);
+    dsp_add(PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform, 2,
+            reinterpret_cast<t_int>(x), static_cast<t_int>(n));
+    if (vanto_vectors(x, sp, n, nchans)) {
+        // Once per chain, not per block: the checks grow as the square of
+        // the channels.
+        x->vecs_apart = vanto_apart_over(x, n, nchans);
+        x->vecs_whole = vanto_whole_over(x, n, nchans);
+    } else {
+        vanto_silence(x);
+    }
+
+    if (!x->scratch)
+        return;
+    for (int i = 0; i < x->num_outputs * x->chans_room; i++) {
+        if (x->scratch[i])
+            mem::release(x->scratch[i]);
+        x->scratch[i] = nullptr;
+    }
+    // At least one sample, so that an empty block is no allocation failure.
+    const std::size_t bytes = static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(float);
+    for (int i = 0; i < x->num_outputs * nchans; i++) {
+        x->scratch[i] = static_cast<float *>(mem::alloc(bytes));
+        if (!x->scratch[i]) {
+            // Silent from now on: the block routine sees no scratch array.
+            vanto_silence(x);
+            return;
+        }
+    }
+}
+
+// The kinds of block below are templates: <false> is the one-channel
+// object, whose channel count folds away, so that it costs what it did
+// before channels; <true> runs x->nchans channels, processor after
+// processor, the vectors of channel c at c * num_inputs and
+// c * num_outputs.
+template <bool multi> static inline int vanto_nchans(const t_vanto *x) {
+    return multi ? x->nchans : 1;
+}
+
+// Runs every channel's processor into outs (the outlets or scratch).
+template <bool multi> static void vanto_compute(t_vanto *x, int n, float **outs) {
+    x->processor->compute(n, x->in_vecs, outs);
+    for (int c = 1; c < vanto_nchans<multi>(x); c++)
+        x->chans[c - 1].processor->compute(n, x->in_vecs + c * x->num_inputs,
+                                           outs + c * x->num_outputs);
+}
+
+// The overlaps of the chain's vectors: checked per block in a one-channel
+// object, whose few vectors cost less to check than to load a flag
+// (and stay right where a test moves them), found at the set-up in a
+// multichannel one.
+template <bool multi> static inline bool vanto_apart(const t_vanto *x, int n) {
+    return multi ? x->vecs_apart : vanto_apart_over(x, n, 1);
+}
+
+template <bool multi> static inline bool vanto_whole(const t_vanto *x, int n) {
+    return multi ? x->vecs_whole : vanto_whole_over(x, n, 1);
+}
+
+template <bool multi> static void vanto_steady(t_vanto *x, int n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    const int ins = x->num_inputs * vanto_nchans<multi>(x);
+    const int outs = x->num_outputs * vanto_nchans<multi>(x);
+    if (x->active) {
+        // Straight into the outlets where nothing overlaps: no copy.
+        if (vanto_apart<multi>(x, n)) {
+            vanto_compute<multi>(x, n, x->out_vecs);
+            return;
+        }
+        vanto_compute<multi>(x, n, x->scratch);
+        for (int i = 0; i < outs; i++)
+            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
+    } else if (x->num_inputs == x->num_outputs) {
+        // Through the scratch buffers, all inputs first: an output vector
+        // may be another channel's input.
+        for (int i = 0; i < ins; i++)
+            std::memcpy(x->scratch[i], x->in_vecs[i], bytes);
+        for (int i = 0; i < outs; i++)
+            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
+    } else {
+        for (int i = 0; i < outs; i++)
+            std::memset(x->out_vecs[i], 0, bytes);
+    }
+}
+
 // One fading block: the processor runs whatever the state, then the mix.
-static void vanto_fade(t_vanto *x, int n, int left) {
+// Channels are mixed last to first: Pd may give channel c's output the
+// vector of a narrower input's channel c, which later channels reuse, so
+// each such input is read before its channel overwrites it.
+template <bool multi> static void vanto_fade(t_vanto *x, int n, int left) {
     const fade_weights w = fade_start(x->fade_blocks, left, n);
     x->fade_left = left - 1;
-    x->processor->compute(n, x->in_vecs, x->scratch);
-    const bool equal = x->num_inputs == x->num_outputs;
-    fade_mix(x->out_vecs, x->scratch, x->in_vecs, equal ? x->num_inputs : x->num_outputs, equal,
-             x->active != 0, n, w, vanto_whole(x, n));
+    vanto_compute<multi>(x, n, x->scratch);
+    const int ni = x->num_inputs, no = x->num_outputs;
+    const bool equal = ni == no;
+    const bool whole = vanto_whole<multi>(x, n);
+    for (int c = vanto_nchans<multi>(x) - 1; c >= 0; c--)
+        fade_mix(x->out_vecs + c * no, x->scratch + c * no, x->in_vecs + c * ni, equal ? ni : no,
+                 equal, x->active != 0, n, w, whole);
 }
 
 // The kinds of block, each out of the block routine (a bypassed block
 // then saves no registers for the others) and called last, so that the
 // call is a jump. Each returns w + 3.
+template <bool multi>
 static __attribute__((noinline)) t_int *vanto_running(t_vanto *x, int n, t_int *w) {
-    vanto_steady(x, n);
+    vanto_steady<multi>(x, n);
     return w + 3;
 }
 
+template <bool multi>
 static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left, t_int *w) {
     if (x->fade_blocks <= 0) {
         // A chain with blocks longer than a fade switches at once.
         x->fade_left = 0;
-        vanto_steady(x, n);
+        vanto_steady<multi>(x, n);
     } else {
         // A rebuilt chain can shorten the fade below what is left of it:
         // resume at full weight rather than beyond it.
-        vanto_fade(x, n, left < x->fade_blocks ? left : x->fade_blocks);
+        vanto_fade<multi>(x, n, left < x->fade_blocks ? left : x->fade_blocks);
     }
     return w + 3;
 }
 
-t_int *vanto_perform(t_int *w) {
+// A block with its buffers there, after the floating-point modes are set.
+template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int *w) {
+    const int left = x->fade_left;
+    if (left > 0)
+        return vanto_fading<multi>(x, n, left, w);
+    if (x->active || x->num_inputs == x->num_outputs)
+        return vanto_running<multi>(x, n, w);
+    // Switched off, unequal counts: silence.
+    for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
+        std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
+    return w + 3;
+}
+
+#if PD_FLOATSIZE == 32
+template <bool multi> static inline t_int *vanto_run(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
     if (!x->processor)
@@ -188,18 +325,37 @@ t_int *vanto_perform(t_int *w) {
     if (__builtin_expect(!x->scratch, 0)) {
         // No buffers to compute into: silence, not the stale samples Pd's
         // reused signal vectors still hold.
-        for (int i = 0; i < x->num_outputs; i++)
+        for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
             std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
         return w + 3;
     }
     fpmode_block();
-    const int left = x->fade_left;
-    if (left > 0)
-        return vanto_fading(x, n, left, w);
-    if (x->active || x->num_inputs == x->num_outputs)
-        return vanto_running(x, n, w);
-    // Switched off, unequal counts: silence.
-    for (int i = 0; i < x->num_outputs; i++)
-        std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
+    return vanto_block<multi>(x, n, w);
+}
+
+t_int *vanto_perform(t_int *w) { return vanto_run<false>(w); }
+t_int *vanto_perform_mc(t_int *w) { return vanto_run<true>(w); }
+#else
+// Pd64: the same blocks on float stages, between rounding the inputs and
+// widening the outputs; any number of channels.
+t_int *vanto_perform(t_int *w) {
+    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+    const int n = static_cast<int>(w[2]);
+    if (!x->processor)
+        return w + 3;
+    if (__builtin_expect(!x->scratch, 0)) {
+        vanto_wide_zero(x);
+        return w + 3;
+    }
+    fpmode_block();
+    vanto_wide_in(x);
+    if (x->nchans > 1)
+        vanto_block<true>(x, n, w);
+    else
+        vanto_block<false>(x, n, w);
+    vanto_wide_out(x);
     return w + 3;
 }
+
+t_int *vanto_perform_mc(t_int *w) { return vanto_perform(w); }
+#endif

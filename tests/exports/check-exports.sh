@@ -2,13 +2,24 @@
 # Checks what a built plug-in file takes from its host and what it gives:
 # Pd loads it only if every import resolves, and other code links against
 # the exported names.
-# usage: check-exports.sh <platform> <plug-in file>
+# usage: check-exports.sh <platform> <plug-in file> [32|64]
 # platform: linux-amd64, linux-arm64, linux-arm, windows-i386 or
-# windows-amd64 (as in the file's extension).
+# windows-amd64 (as in the file's extension); 64 for a Pd64 plug-in,
+# whose class function is class_new64 (from pd64.dll on Windows).
 # Tools come from the environment: NM, READELF, OBJDUMP, CXXFILT (for
 # windows, OBJDUMP must understand PE, e.g. x86_64-w64-mingw32-objdump).
 set -uf
-platform=$1 file=$2
+usage() {
+    echo "usage: $0 linux-amd64|linux-arm64|linux-arm|windows-i386|windows-amd64 <plug-in file> [32|64]"
+    exit 2
+}
+[ $# -ge 2 ] || usage
+platform=$1 file=$2 floatsize=${3:-32}
+case $floatsize in
+32) new=class_new pd_dll=pd.dll ;;
+64) new=class_new64 pd_dll=pd64.dll ;;
+*) usage ;;
+esac
 : "${NM:=nm}" "${READELF:=readelf}" "${OBJDUMP:=objdump}" "${CXXFILT:=c++filt}"
 
 tmp=$(mktemp -d) || exit 1
@@ -24,15 +35,11 @@ one_of() {
 }
 
 # Everything the plug-in may take from Pd itself.
-host_api="class_new class_addmethod class_addanything pd_new inlet_new outlet_new
+host_api="$new class_addmethod class_addanything pd_new inlet_new outlet_new
 outlet_anything dsp_add gensym atom_getfloat post pd_error nullfn s_signal s_bang"
 
 [ -f "$file" ] || { echo "FAIL: no file $file"; exit 1; }
 
-usage() {
-    echo "usage: $0 linux-amd64|linux-arm64|linux-arm|windows-i386|windows-amd64 <plug-in file>"
-    exit 2
-}
 # What the file's headers must say for the platform.
 case $platform in
 linux-amd64) class=ELF64 machine='Advanced Micro Devices X86-64' ;;
@@ -72,7 +79,7 @@ linux-*)
         one_of "$name" "$host_api" || fail "takes $name ($type), which is neither versioned nor Pd's"
     done <"$tmp/undefined"
     # Guards against a parse that finds nothing: every plug-in makes a class.
-    grep -Eq ' U class_new$' "$tmp/undefined" || fail "class_new is not taken from the host"
+    grep -Eq " U $new\$" "$tmp/undefined" || fail "$new is not taken from the host"
 
     tool "$NM" -D --defined-only "$file" >"$tmp/nm" || exit 1
     awk 'NF == 3 { sub(/@.*/, "", $3); print $3 }' "$tmp/nm" >"$tmp/exports"
@@ -96,16 +103,16 @@ windows-*)
         case $lower in
         libstdc++-6.dll | libgcc_s_dw2-1.dll | libgcc_s_seh-1.dll | libwinpthread-1.dll)
             fail "imports $dll: the runtime must be inside the DLL" ;;
-        pd.dll | kernel32.dll | msvcrt.dll) ;;
+        "$pd_dll" | kernel32.dll | msvcrt.dll) ;;
         *) fail "imports $dll" ;;
         esac
     done <"$tmp/dlls"
-    grep -qix 'pd.dll' "$tmp/dlls" || fail "does not import pd.dll"
+    grep -qix "$pd_dll" "$tmp/dlls" || fail "does not import $pd_dll"
     while read -r dll name; do
-        [ "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" = pd.dll ] || continue
-        one_of "$name" "$host_api" || fail "takes $name from pd.dll, which Pd does not give"
+        [ "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" = "$pd_dll" ] || continue
+        one_of "$name" "$host_api" || fail "takes $name from $pd_dll, which Pd does not give"
     done <"$tmp/imports"
-    grep -qix 'pd.dll class_new' "$tmp/imports" || fail "class_new is not taken from pd.dll"
+    grep -qix "$pd_dll $new" "$tmp/imports" || fail "$new is not taken from $pd_dll"
 
     awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
          on && NF == 0 { on = 0 }

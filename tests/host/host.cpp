@@ -43,6 +43,11 @@ struct State {
     std::vector<host::Message> messages;
     bool in_block = false;
     int calls_in_blocks = 0;
+    int version[3] = {0, 53, 1};
+    // The signals of the "dsp" call under way, for signal_setmultiout.
+    host::Signals *making = nullptr;
+    t_signal **making_sp = nullptr;
+    std::vector<host::Signal54 *> reuse; // per output, the input it may take
 };
 
 State &state() {
@@ -206,6 +211,64 @@ void outlet_anything(t_outlet *x, t_symbol *s, int argc, t_atom *argv) {
     }
     state().messages.push_back(m);
 }
+
+void sys_getversion(int *major, int *minor, int *bugfix) {
+    note();
+    *major = state().version[0];
+    *minor = state().version[1];
+    *bugfix = state().version[2];
+}
+
+// Pd's free lists hold vectors by their size rounded up to a power of two.
+std::size_t host_alloc_class(std::size_t size) {
+    std::size_t c = 1;
+    while (c < size)
+        c *= 2;
+    return c;
+}
+
+// Not in 0.53's m_pd.h, whose declarations export the rest from pd.dll.
+HOST_API void signal_setmultiout(t_signal **sig, int nchans) {
+    note();
+    State &st = state();
+    host::Signals *s = st.making;
+    if (!s || !host::multichannel() || nchans < 1) {
+        st.console.push_back({true, nullptr, "signal_setmultiout outside a multichannel dsp call"});
+        return;
+    }
+    host::Signal54 made = *reinterpret_cast<host::Signal54 *>(*sig);
+    made.s_nchans = nchans;
+    const std::size_t size =
+        static_cast<std::size_t>(made.s_length) * static_cast<std::size_t>(nchans);
+    made.s_vec = nullptr;
+    made.s_nalloc = static_cast<int>(host_alloc_class(size));
+    // The input vector that this output may take (the one of the same index).
+    const std::ptrdiff_t out = sig - st.making_sp - (1 + s->inputs);
+    if (out >= 0 && static_cast<std::size_t>(out) < st.reuse.size()) {
+        host::Signal54 *in = st.reuse[static_cast<std::size_t>(out)];
+        if (in && static_cast<std::size_t>(in->s_nalloc) == host_alloc_class(size)) {
+            made.s_vec = in->s_vec;
+            st.reuse[static_cast<std::size_t>(out)] = nullptr;
+        }
+    }
+    if (!made.s_vec) {
+        s->buf.emplace_back(static_cast<std::size_t>(made.s_nalloc), t_sample(0));
+        made.s_vec = s->buf.back().data();
+    }
+    s->sig54.push_back(made);
+    *sig = reinterpret_cast<t_signal *>(&s->sig54.back());
+}
+
+#if PD_FLOATSIZE == 32
+// A 32-bit Pd refuses a class built for double samples.
+t_class *class_new64(t_symbol *name, t_newmethod, t_method, size_t, int, t_atomtype, ...) {
+    note();
+    state().console.push_back({false, nullptr,
+                               std::string("refusing to load 64bit-float object '") + name->s_name +
+                                   "' into 32bit-float Pd"});
+    return nullptr;
+}
+#endif
 
 void dsp_add(t_perfroutine f, int n, ...) {
     note();
@@ -374,6 +437,8 @@ void dsp_begin() {
 }
 
 Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
+    if (multichannel())
+        return dsp_object_mc(ob, n, sr, {}, alias);
     const Object *o = record(ob);
     const Method *m = o->cls->method("dsp");
     state().signals.emplace_back();
@@ -382,23 +447,98 @@ Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
     s.n = n;
     s.inputs = ins - 1;
     s.sig.resize(static_cast<std::size_t>(ins + outs));
-    s.buf.resize(s.sig.size(), std::vector<float>(static_cast<std::size_t>(n > 0 ? n : 0), 0.0f));
     std::vector<t_signal *> sp;
     for (std::size_t i = 0; i < s.sig.size(); i++) {
+        s.buf.emplace_back(static_cast<std::size_t>(n > 0 ? n : 0), t_sample(0));
         t_signal &sig = s.sig[i];
         sig = t_signal{};
         sig.s_n = n;
         sig.s_sr = sr;
         sig.s_vec = s.buf[i].data();
+        // Pd 0.53 keeps the reference count where later Pds have the
+        // channel count: a plug-in that read that here would see 3.
+        sig.s_refcount = 3;
         const int out = static_cast<int>(i) - ins;
         if (alias && out >= 0 && 1 + out < ins)
             sig.s_vec = s.buf[static_cast<std::size_t>(1 + out)].data();
         sp.push_back(&sig);
+        s.vec.push_back(sig.s_vec);
+        s.chans.push_back(1);
     }
     if (m)
         reinterpret_cast<void (*)(t_object *, t_signal **)>(m->fn)(ob, sp.data());
     return &s;
 }
+
+Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &chans, bool alias) {
+    std::vector<int> share;
+    if (alias)
+        for (int i = 0; i < record(ob)->signal_outlets(); i++)
+            share.push_back(i);
+    return dsp_object_shared(ob, n, sr, chans, share);
+}
+
+Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
+                           const std::vector<int> &share) {
+    State &st = state();
+    const Object *o = record(ob);
+    const Method *m = o->cls->method("dsp");
+    st.signals.emplace_back();
+    Signals &s = st.signals.back();
+    const int ins = o->signal_inlets(), outs = o->signal_outlets();
+    s.n = n;
+    s.inputs = ins - 1;
+    std::vector<t_signal *> sp;
+    for (int i = 0; i < ins; i++) {
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        const int c = i > 0 && k < chans.size() ? chans[k] : 1;
+        const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(c);
+        s.buf.emplace_back(host_alloc_class(size), t_sample(0));
+        s.sig54.push_back({n, s.buf.back().data(), sr, c, 1, 1, 0, 0, nullptr, nullptr, nullptr,
+                           static_cast<int>(host_alloc_class(size))});
+    }
+    // A multichannel class gets Pd's null signal for each output: the
+    // chain's length and rate, no vector, -1 channels.
+    const bool multi = (o->cls->flags & 0x10) != 0;
+    for (int i = 0; i < outs; i++) {
+        const std::size_t size = static_cast<std::size_t>(n);
+        if (multi) {
+            s.sig54.push_back({n, nullptr, sr, -1, 1, 0, 0, 0, nullptr, nullptr, nullptr, 0});
+        } else {
+            s.buf.emplace_back(host_alloc_class(size), t_sample(0));
+            s.sig54.push_back({n, s.buf.back().data(), sr, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr,
+                               static_cast<int>(host_alloc_class(size))});
+        }
+    }
+    for (Signal54 &g : s.sig54)
+        sp.push_back(reinterpret_cast<t_signal *>(&g));
+    st.reuse.assign(static_cast<std::size_t>(outs), nullptr);
+    for (int i = 0; i < outs && static_cast<std::size_t>(i) < share.size(); i++) {
+        const int k = share[static_cast<std::size_t>(i)];
+        if (k >= 0 && 1 + k < ins)
+            st.reuse[static_cast<std::size_t>(i)] = &s.sig54[static_cast<std::size_t>(1 + k)];
+    }
+    st.making = &s;
+    st.making_sp = sp.data();
+    if (m)
+        reinterpret_cast<void (*)(t_object *, t_signal **)>(m->fn)(ob, sp.data());
+    st.making = nullptr;
+    st.making_sp = nullptr;
+    for (t_signal *g : sp) {
+        const auto *h = reinterpret_cast<const Signal54 *>(g);
+        s.vec.push_back(h->s_vec);
+        s.chans.push_back(h->s_nchans);
+    }
+    return &s;
+}
+
+void set_version(int major, int minor, int bugfix) {
+    state().version[0] = major;
+    state().version[1] = minor;
+    state().version[2] = bugfix;
+}
+
+bool multichannel() { return state().version[0] > 0 || state().version[1] >= 54; }
 
 void tick() {
     State &st = state();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ struct HOST_API Object {
 // An atom as a value, for comparing what the plug-in sent.
 struct HOST_API Value {
     t_atomtype type;
-    float f;
+    t_float f;
     std::string s;
     bool operator==(const Value &o) const;
 };
@@ -87,16 +88,45 @@ struct Routine {
     std::vector<t_int> args;
 };
 
+// A signal as Pd from 0.54 on lays it out (its m_pd.h, 0.56): the
+// channel count follows the rate. Pd 0.53 has its reference count there.
+struct Signal54 {
+    int s_length;
+    t_sample *s_vec;
+    t_float s_sr;
+    int s_nchans;
+    int s_overlap;
+    int s_refcount;
+    int s_isborrowed;
+    int s_isscalar;
+    Signal54 *s_borrowedfrom;
+    Signal54 *s_nextfree;
+    Signal54 *s_nextused;
+    int s_nalloc;
+};
+
 // The signals of one object in a chain: index 0 is the leftmost inlet,
-// then the further signal inlets, then the signal outlets.
+// then the further signal inlets, then the signal outlets. Channel k of
+// signal i is at vec[i] + k * n.
 struct Signals {
     int n = 0;
-    std::vector<t_signal> sig;
-    std::vector<std::vector<float>> buf;
-    float *in(int i) { return sig[1 + i].s_vec; }
-    float *out(int i) { return sig[1 + inputs + i].s_vec; }
     int inputs = 0;
+    std::vector<t_signal> sig;  // as Pd 0.53 hands them
+    std::deque<Signal54> sig54; // as Pd 0.54 and later hand them
+    std::deque<std::vector<t_sample>> buf;
+    std::vector<t_sample *> vec; // after the "dsp" call
+    std::vector<int> chans;      // channels of each signal
+    t_sample *in(int i, int channel = 0) { return vec[1 + i] + channel * n; }
+    t_sample *out(int i, int channel = 0) { return vec[1 + inputs + i] + channel * n; }
+    int out_chans(int i) const { return chans[1 + inputs + i]; }
 };
+
+// The Pd that the stand-in host plays, as sys_getversion tells it, set
+// before the plug-ins load. Below 0.54 (the default, 0.53.1) signals have
+// 0.53's layout and no channels; from 0.54 on, 0.54's layout, and
+// signal_setmultiout gives a multichannel class its outputs.
+HOST_API void set_version(int major, int minor, int bugfix);
+HOST_API bool multichannel();
 
 // Loads a plug-in file and calls its setup entry; false when either fails.
 HOST_API bool load(const std::string &file, const std::string &setup);
@@ -120,6 +150,18 @@ HOST_API void dsp_begin();
 // sr. With alias, each output shares the vector of the input of the same
 // index, as Pd may hand them.
 HOST_API Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias = false);
+// The same in a multichannel host: the given channel counts for the
+// signal inlets after the leftmost (which has one). An output that the
+// class leaves without channels stays null. With alias, each output asks
+// for the vector of the input of the same index, as Pd reuses the
+// vectors of inputs no one else reads: it gets it where the sizes fit.
+HOST_API Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
+                                bool alias = false);
+// The same with output i asking for the vector of input share[i] (-1 for
+// none): Pd hands an output any freed vector of its size, so another
+// index's input too.
+HOST_API Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
+                                    const std::vector<int> &share);
 // Runs the chain once: one block of every routine.
 HOST_API void tick();
 HOST_API const std::vector<Routine> &chain();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct Reference {
     }
 };
 
-void fill(float *v, int n, float value) {
+void fill(t_sample *v, int n, float value) {
     for (int j = 0; j < n; j++)
         v[j] = value;
 }
@@ -79,18 +80,38 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
 TEST(Chain, VectorsInInletAndOutletOrder) {
     load_all();
     Rig r("vtest~", {}, 64, 44100);
-    EXPECT_EQ(r.x->in_vecs[0], r.in(0));
-    EXPECT_EQ(r.x->in_vecs[1], r.in(1));
-    EXPECT_EQ(r.x->out_vecs[0], r.out(0));
-    EXPECT_EQ(r.x->out_vecs[1], r.out(1));
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(r.x->in_vecs[k], layer_floats(r.x, r.sig, k));
+        EXPECT_EQ(r.x->out_vecs[k], layer_floats(r.x, r.sig, 2 + k));
+    }
     for (int i = 0; i < 2; i++)
         EXPECT_NE(r.x->scratch[i], nullptr);
     // A new chain replaces the buffers with ones of its own size.
     r.rebuild(128, 44100);
-    EXPECT_EQ(r.x->in_vecs[0], r.in(0));
-    EXPECT_EQ(r.x->out_vecs[1], r.out(1));
+    EXPECT_EQ(r.x->in_vecs[0], layer_floats(r.x, r.sig, 0));
+    EXPECT_EQ(r.x->out_vecs[1], layer_floats(r.x, r.sig, 3));
     host::tick();
     EXPECT_EQ(static_cast<probe *>(r.x->processor)->last_count, 128);
+    EXPECT_TRUE(errors().empty());
+}
+
+// The stand-in host plays Pd 0.53.1 here, whose signals have no channel
+// count (its reference count, 3, lies where later Pds keep it): the same
+// plug-in file is a mono object, with the one-channel routine.
+TEST(Chain, APdWithoutChannelsGetsTheMonoObject) {
+    load_all();
+    ASSERT_FALSE(host::multichannel());
+    EXPECT_EQ(host::find_class("tirovane~")->flags & 0x10, 0) << "no multichannel flag";
+    Rig r("tirovane~", {}, 64, 44100);
+    EXPECT_EQ(r.x->nchans, 1);
+    ASSERT_EQ(host::chain().size(), 1u);
+    // The plug-in's vanto_perform(t_int *), by its mangled name.
+    const char *perform = std::is_same<t_int, long>::value        ? "_Z13vanto_performPl"
+                          : std::is_same<t_int, long long>::value ? "_Z13vanto_performPx"
+                                                                  : "_Z13vanto_performPi";
+    EXPECT_EQ(reinterpret_cast<void *>(host::chain()[0].fn),
+              host::symbol(TIROVANE_PLUGIN, perform));
+    EXPECT_NE(host::symbol(TIROVANE_PLUGIN, perform), nullptr);
     EXPECT_TRUE(errors().empty());
 }
 
@@ -106,7 +127,8 @@ TEST(Steady, ThePhasorAsTheProcessorComputesIt) {
         host::tick();
         const std::vector<float> &want = ref.run(freq.data(), reset.data());
         for (int j = 0; j < n; j++)
-            ASSERT_EQ(bits(r.out(0)[j]), bits(want[j])) << "block " << b << " sample " << j;
+            ASSERT_EQ(bits(as_float(r.out(0)[j])), bits(want[j]))
+                << "block " << b << " sample " << j;
     }
     EXPECT_TRUE(errors().empty());
 }
@@ -148,12 +170,14 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
         fade_weights w = fade_start(68, left, n);
         if (left == 68) {
             EXPECT_EQ(w.f, 1.0f);
-            EXPECT_EQ(bits(r.out(0)[0]), bits(wet[0])) << "first sample is the state left";
+            EXPECT_EQ(bits(as_float(r.out(0)[0])), bits(wet[0]))
+                << "first sample is the state left";
         }
         for (int j = 0; j < n; j++) {
-            ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j] * w.f)) << "left " << left << " sample " << j;
+            ASSERT_EQ(bits(as_float(r.out(0)[j])), bits(wet[j] * w.f))
+                << "left " << left << " sample " << j;
             if (left == 1 && j == n - 1)
-                last_weight = r.out(0)[j] / wet[j];
+                last_weight = as_float(r.out(0)[j]) / wet[j];
             w.f = w.f - w.s;
         }
     }
@@ -165,7 +189,7 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
     for (int b = 0; b < 5; b++) {
         host::tick();
         for (int j = 0; j < n; j++)
-            ASSERT_EQ(bits(r.out(0)[j]), 0u);
+            ASSERT_EQ(bits(as_float(r.out(0)[j])), 0u);
     }
     EXPECT_EQ(bits(p->phase[1]), bits(phase));
     EXPECT_EQ(bits(p->elapsed[1]), bits(elapsed));
@@ -177,14 +201,14 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
         const std::vector<float> &wet = ref.run(freq.data(), reset.data());
         fade_weights w = fade_start(68, left, n);
         for (int j = 0; j < n; j++) {
-            ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j] * (1.0f - w.f))) << "left " << left;
+            ASSERT_EQ(bits(as_float(r.out(0)[j])), bits(wet[j] * (1.0f - w.f))) << "left " << left;
             w.f = w.f - w.s;
         }
     }
     host::tick();
     const std::vector<float> &wet = ref.run(freq.data(), reset.data());
     for (int j = 0; j < n; j++)
-        ASSERT_EQ(bits(r.out(0)[j]), bits(wet[j])) << "steady after the fade";
+        ASSERT_EQ(bits(as_float(r.out(0)[j])), bits(wet[j])) << "steady after the fade";
 }
 
 // vtest~ computes input × 0.5 (gain) + 0 (bias) on each channel.
@@ -214,7 +238,8 @@ TEST(Fade, EqualCountsFadeToAndFromTheDryInput) {
                 for (int i = 0; i < 2; i++) {
                     const float d = dry[i][static_cast<std::size_t>(j)];
                     const float want = active ? wet(d) * g + d * w.f : d * g + wet(d) * w.f;
-                    ASSERT_EQ(bits(r.out(i)[j]), bits(want)) << "left " << left << " j " << j;
+                    ASSERT_EQ(bits(as_float(r.out(i)[j])), bits(want))
+                        << "left " << left << " j " << j;
                 }
                 w.f = w.f - w.s;
             }
@@ -231,12 +256,12 @@ TEST(Fade, SwitchingDuringAFadeJumpsToTheStateJustLeft) {
     r.switch_to(0);
     for (int b = 0; b < 10; b++)
         host::tick();
-    ASSERT_NE(bits(r.out(0)[n - 1]), bits(r.in(0)[n - 1])) << "still fading";
+    ASSERT_NE(bits(as_float(r.out(0)[n - 1])), bits(as_float(r.in(0)[n - 1]))) << "still fading";
     r.switch_to(1);
     host::tick();
     // Full weight for bypass, the state just left: the dry input itself.
-    EXPECT_EQ(bits(r.out(0)[0]), bits(r.in(0)[0]));
-    EXPECT_EQ(bits(r.out(1)[0]), bits(r.in(1)[0]));
+    EXPECT_EQ(bits(as_float(r.out(0)[0])), bits(as_float(r.in(0)[0])));
+    EXPECT_EQ(bits(as_float(r.out(1)[0])), bits(as_float(r.in(1)[0])));
     EXPECT_EQ(r.x->fade_left, 67);
 }
 
@@ -255,7 +280,7 @@ TEST(Fade, ResendingTheCurrentStateDips) {
             host::tick();
         r.switch_to(1);
         host::tick();
-        EXPECT_EQ(bits(r.out(0)[0]), d.dry ? bits(r.in(0)[0]) : 0u);
+        EXPECT_EQ(bits(as_float(r.out(0)[0])), d.dry ? bits(as_float(r.in(0)[0])) : 0u);
         for (int b = 0; b < 67; b++)
             host::tick();
         EXPECT_EQ(r.x->fade_left, 0);
@@ -280,13 +305,15 @@ TEST(Bypass, EqualCountsCopyTheInputSampleForSample) {
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < n; j++) {
                     const std::uint32_t v = any(rng);
-                    std::memcpy(&r.in(i)[j], &v, sizeof v);
-                    want[i].push_back(v);
+                    // In Pd64 the float widened (a signalling NaN comes
+                    // quiet): a 32-bit Pd's samples in Pd64.
+                    r.in(i)[j] = as_sample(floatbits::from_bits(v));
+                    want[i].push_back(bits(as_float(r.in(i)[j])));
                 }
             host::tick();
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < n; j++)
-                    ASSERT_EQ(bits(r.out(i)[j]), want[i][static_cast<std::size_t>(j)]);
+                    ASSERT_EQ(bits(as_float(r.out(i)[j])), want[i][static_cast<std::size_t>(j)]);
         }
         EXPECT_EQ(p->computes, computes) << "bypass does not run the processor";
     }
@@ -300,7 +327,7 @@ TEST(Bypass, UnequalCountsGiveSilence) {
     r.x->active = 0;
     host::tick();
     for (int j = 0; j < 64; j++)
-        ASSERT_EQ(bits(r.out(0)[j]), 0u);
+        ASSERT_EQ(bits(as_float(r.out(0)[j])), 0u);
 }
 
 struct InitCase {
@@ -424,8 +451,9 @@ TEST(Init, WithoutRoomToSaveTheControlsTheyTakeTheirInitValues) {
 TEST(Scratch, AFailedBufferLeavesTheObjectSilentForGood) {
     load_all();
     const Faults f = faults(vtest_plugin());
-    // After the temporary array: the first and the second scratch buffer.
-    for (int k : {1, 2}) {
+    // After the temporary array: Pd64's stages, then the first and the
+    // second scratch buffer.
+    for (int k = 1; k <= 2 + staging_allocations; k++) {
         SCOPED_TRACE("allocation " + std::to_string(k));
         f.reset();
         const int blocks = f.live();
@@ -454,7 +482,7 @@ TEST(Scratch, AFailedBufferLeavesTheObjectSilentForGood) {
             // Silence, bit for bit, not what the vectors held before.
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < sig->n; j++)
-                    ASSERT_EQ(bits(sig->out(i)[j]), 0u) << "round " << round;
+                    ASSERT_EQ(bits(as_float(sig->out(i)[j])), 0u) << "round " << round;
             EXPECT_EQ(p->computes, 0);
             // Later chains allocate nothing and stay silent.
             f.arm(-1);
@@ -496,7 +524,7 @@ TEST(Rebuild, LargerBlocksDuringAFadeKeepTheWeightsInRange) {
         EXPECT_EQ(r.x->fade_left, 0);
         for (int i = 0; i < r.x->num_outputs; i++)
             for (int j = 0; j < c.n; j++) {
-                const float v = r.out(i)[j];
+                const float v = as_float(r.out(i)[j]);
                 ASSERT_FALSE(std::isnan(v));
                 if (c.cls[0] == 'v') {
                     // Between the processed 0.5 and the dry 1.0.

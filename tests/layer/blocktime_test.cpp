@@ -199,7 +199,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                     for (int j = 0; j < n; j++) {
                         for (int i = 0; i < 2; i++) {
                             const float want = faded(active, dry[i][j], w.f);
-                            ASSERT_EQ(bits(v.sig->out(i)[j]), bits(want))
+                            ASSERT_EQ(bits(as_float(v.sig->out(i)[j])), bits(want))
                                 << "left " << left << " sample " << j;
                         }
                         w.f = w.f - w.s;
@@ -227,7 +227,7 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                     for (int j = 0; j < n; j++) {
                         const float g = 1.0f - w.f;
                         const float want = active ? y[j] * g : y[j] * w.f;
-                        ASSERT_EQ(bits(t.sig->out(0)[j]), bits(want))
+                        ASSERT_EQ(bits(as_float(t.sig->out(0)[j])), bits(want))
                             << "left " << left << " sample " << j;
                         w.f = w.f - w.s;
                     }
@@ -261,7 +261,8 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
                 fade_weights w = fade_start(blocks, left, n);
                 for (int j = 0; j < n; j++) {
                     for (int i = 0; i < 2; i++)
-                        ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(v.x->active, dry[i][j], w.f)))
+                        ASSERT_EQ(bits(as_float(v.sig->out(i)[j])),
+                                  bits(faded(v.x->active, dry[i][j], w.f)))
                             << "left " << left << " sample " << j;
                     w.f = w.f - w.s;
                 }
@@ -312,7 +313,8 @@ TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
             }
             for (int j = 0; j < n; j++)
                 for (int i = 0; i < 2; i++)
-                    ASSERT_EQ(bits(v.sig->out(i)[j]), want[static_cast<std::size_t>(j * 2 + i)])
+                    ASSERT_EQ(bits(as_float(v.sig->out(i)[j])),
+                              want[static_cast<std::size_t>(j * 2 + i)])
                         << "sample " << j << ", channel " << i;
         }
     }
@@ -339,7 +341,7 @@ TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
         fade_weights w = fade_start(blocks, left, 8);
         for (int j = 0; j < 8; j++) {
             for (int i = 0; i < 2; i++)
-                ASSERT_EQ(bits(v.sig->out(i)[j]), bits(faded(true, dry[i][j], w.f)))
+                ASSERT_EQ(bits(as_float(v.sig->out(i)[j])), bits(faded(true, dry[i][j], w.f)))
                     << "sample " << j;
             w.f = w.f - w.s;
         }

@@ -50,6 +50,9 @@ std::vector<Site> sites() {
                            // The name and the first box outgrow the path's
                            // room; the later boxes fit in what it took.
                            {"registry path grown by the first box", Outcome::inert, -1, -1}};
+    // Pd64's staging records follow the scratch array.
+    if (staging_allocations)
+        s.insert(s.begin() + 8, {"staging array", Outcome::inert, -1, -1});
     for (int c = 0; c < 7; c++) {
         s.push_back({"registry growth for control " + std::to_string(c), Outcome::dropped, c, -1});
         s.push_back({"name of control " + std::to_string(c), Outcome::unnamed, c, -1});
@@ -60,6 +63,9 @@ std::vector<Site> sites() {
         if (chain < 2)
             s.push_back(
                 {"temporary array, chain " + std::to_string(chain), Outcome::defaults, -1, chain});
+        if (staging_allocations)
+            s.push_back(
+                {"staging buffer, chain " + std::to_string(chain), Outcome::silent, -1, chain});
         for (int i = 0; i < 2; i++)
             s.push_back({"scratch buffer " + std::to_string(i) + ", chain " + std::to_string(chain),
                          Outcome::silent, -1, chain});
@@ -192,7 +198,7 @@ void life(const Faults &f, int k, const Site *site) {
                 host::tick();
                 for (int i = 0; i < 2; i++)
                     for (int j = 0; j < sig->n; j++)
-                        ASSERT_EQ(bits(sig->out(i)[j]), 0u) << "block " << b;
+                        ASSERT_EQ(bits(as_float(sig->out(i)[j])), 0u) << "block " << b;
             }
             EXPECT_EQ(p->computes, computes);
             continue;
@@ -205,7 +211,7 @@ void life(const Faults &f, int k, const Site *site) {
         fill(sig, 1.0f, 7.0f);
         host::tick();
         for (int i = 0; i < 2; i++) {
-            const float v = sig->out(i)[sig->n - 1];
+            const float v = as_float(sig->out(i)[sig->n - 1]);
             if (chain == 0)
                 EXPECT_EQ(v, 0.5f);
             else if (chain == 1)

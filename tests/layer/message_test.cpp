@@ -243,8 +243,9 @@ TEST(Messages, RecordsWithoutANameTakeNoPart) {
     vtest_plugin();
     const Faults fl = faults(vtest_plugin());
     // Creation: label, processor, registry, three arrays, then a slot and a
-    // name per control: 7 is the name of the first control, the slider.
-    fl.arm(7);
+    // name per control: 7 (8 in Pd64, after its staging records) is the
+    // name of the first control, the slider.
+    fl.arm(7 + staging_allocations);
     t_object *ob = host::create("vtest~");
     fl.reset();
     t_vanto *x = vanto(ob);
@@ -272,6 +273,27 @@ TEST(Messages, ActiveTruncatesTowardZero) {
         send(ob, "active", {num(row.in)});
         EXPECT_EQ(vanto(ob)->active, row.active);
     }
+    host::destroy(ob);
+}
+
+// Pd64's numbers are double: rounded to float before the int rule, they
+// give what a 32-bit Pd gives (there the atom is that float already).
+TEST(Messages, NumbersAreFloatsBeforeInts) {
+    tirovane_plugin();
+    t_object *ob = host::create("tirovane~");
+    const struct {
+        double in;
+        int active;
+    } rows[] = {{0.99999999999, 1}, {-1.99999999999, -2}, {2.00000000001, 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.in);
+        send(ob, "active", {num(static_cast<t_float>(row.in))});
+        EXPECT_EQ(vanto(ob)->active, row.active);
+    }
+    host::destroy(ob);
+    // The rate argument too.
+    ob = host::create("tirovane~", {num(static_cast<t_float>(44099.9999999999))});
+    EXPECT_EQ(vanto(ob)->sample_rate, 44100);
     host::destroy(ob);
 }
 

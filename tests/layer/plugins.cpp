@@ -1,6 +1,11 @@
 #include "tests/layer/plugins.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <gtest/gtest.h>
+
+#include "util/floatbits.h"
 
 namespace {
 
@@ -66,4 +71,82 @@ void expect_inert(t_object *ob) {
     const host::Object *o = host::object(ob);
     EXPECT_EQ(o->inlets.size(), 1u) << "only the leftmost inlet";
     EXPECT_TRUE(o->outlets.empty());
+}
+
+#if PD_FLOATSIZE == 64
+// The conversions on bit patterns: a compiler may move floating-point
+// conversions across a change of the modes, integer steps it cannot.
+namespace {
+
+std::uint64_t dbits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+double from_dbits(std::uint64_t u) {
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// A float's pattern widened, as the hardware widens without flushes: a
+// NaN keeps its payload and comes quiet.
+std::uint64_t widen(std::uint32_t f) {
+    const std::uint64_t sign = static_cast<std::uint64_t>(f >> 31) << 63;
+    const std::uint32_t e = (f >> 23) & 0xff;
+    std::uint64_t m = f & 0x7fffff;
+    if (e == 0xff)
+        return sign | 0x7ffull << 52 | m << 29 | (m ? 1ull << 51 : 0);
+    if (e == 0 && m == 0)
+        return sign;
+    std::int64_t de = static_cast<std::int64_t>(e) - 127 + 1023;
+    if (e == 0) {
+        // Subnormal: normalised, the exponent lowered by each shift.
+        de = 1 - 127 + 1023;
+        while (!(m & 0x800000)) {
+            m <<= 1;
+            de--;
+        }
+        m &= 0x7fffff;
+    }
+    return sign | static_cast<std::uint64_t>(de) << 52 | m << 29;
+}
+
+// The float whose widening a double is, if any: the candidate by
+// truncation, which the caller checks by widening it back.
+std::uint32_t narrow(std::uint64_t d) {
+    const auto sign = static_cast<std::uint32_t>(d >> 63) << 31;
+    const auto e = static_cast<std::int64_t>((d >> 52) & 0x7ff) - 1023;
+    const std::uint64_t m = d & 0xfffffffffffffull;
+    if (e == 1024)
+        return sign | 0x7f800000u | static_cast<std::uint32_t>(m >> 29);
+    if (e >= -126 && e <= 127)
+        return sign | static_cast<std::uint32_t>(e + 127) << 23 |
+               static_cast<std::uint32_t>(m >> 29);
+    if (e >= -149 && e < -126)
+        return sign | static_cast<std::uint32_t>((m | 1ull << 52) >> (29 - 126 - e));
+    return sign;
+}
+
+} // namespace
+
+float as_float(t_sample v) {
+    const std::uint32_t f = narrow(dbits(v));
+    if (widen(f) != dbits(v))
+        ADD_FAILURE() << "the sample " << v << " is no float";
+    return floatbits::from_bits(f);
+}
+
+t_sample as_sample(float f) { return from_dbits(widen(floatbits::bits(f))); }
+#endif
+
+float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {
+#if PD_FLOATSIZE == 64
+    (void)sig;
+    return x->wide[k].stage;
+#else
+    (void)x;
+    return sig->vec[static_cast<std::size_t>(1 + k)];
+#endif
 }

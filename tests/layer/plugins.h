@@ -36,6 +36,28 @@ Faults faults(const Plugin &p);
 
 inline t_vanto *vanto(t_object *ob) { return reinterpret_cast<t_vanto *>(ob); }
 
+// A sample of the host's vectors as the float the layer computed, and a
+// float as the host's sample. Pd64's vectors are double and must hold
+// floats widened: a double that is no float fails the test. Both are
+// exact whatever modes are set.
+#if PD_FLOATSIZE == 64
+float as_float(t_sample v);
+t_sample as_sample(float f);
+#else
+inline float as_float(t_sample v) { return v; }
+inline t_sample as_sample(float f) { return f; }
+#endif
+
+// Pd64's layer makes one allocation more at creation (its staging
+// records) and one more per chain (the stages, before the scratch
+// buffers), for objects with signals.
+constexpr int staging_allocations = PD_FLOATSIZE == 64 ? 1 : 0;
+
+// The float vector through which the layer reads or writes signal k of
+// the chain (inputs, then outputs), channel after channel: Pd's own, or
+// in Pd64 the layer's stage of it.
+float *layer_floats(const t_vanto *x, const host::Signals *sig, int k);
+
 // Console lines that are errors.
 std::vector<std::string> errors();
 
@@ -61,8 +83,8 @@ struct Rig {
         host::dsp_begin();
         sig = host::dsp_object(ob, n, sr, alias);
     }
-    float *in(int i) { return sig->in(i); }
-    float *out(int i) { return sig->out(i); }
+    t_sample *in(int i) { return sig->in(i); }
+    t_sample *out(int i) { return sig->out(i); }
     // Starts a crossfade toward the given state, as "active" does.
     void switch_to(int active) {
         x->active = active;

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Writes the multichannel patches of this folder (run it here after a change).
+
+Each patch feeds one multichannel [tirovane~] and, beside it, one mono
+[tirovane~] per output channel with the channels that Pd's arithmetic
+would pair: channel c takes channel c modulo its count of each input. It
+records the channels of both into tables and writes <case>-mc.wav and
+<case>-mono.wav, which mc-case.sh compares byte for byte.
+"""
+
+import os
+
+# Frequency channel k: a slow sine around its own centre, so that the
+# held frequency changes mid-period; reset channel k: pulses of -1 at its
+# own times (ms). Channels beyond the inputs' counts reuse their channels.
+def freq_parts(k):
+    return f"osc~ {3 + k}", f"*~ {400 + 230 * k}", f"+~ {650 + 170 * k}"
+
+
+def reset_pulses(k):
+    at = [2.0 + 3.1 * k, 9.5 + 1.7 * k, 17.0 + 2.3 * k]
+    msg = "0"
+    for t in at:
+        msg += f" \\, -1 0 {t:g} \\, 0 0 {t + 0.9:g}"
+    return msg
+
+
+CASES = {
+    # name: (frequency channels, reset channels, samples, extras)
+    "n1": (1, 1, 1024, {}),
+    "n2": (2, 2, 1024, {}),
+    "n3": (3, 3, 1024, {}),
+    "n8": (8, 8, 1024, {}),
+    "reset1-freq8": (8, 1, 1024, {}),
+    "freq2-reset3": (2, 3, 1024, {}),
+    "freq3-reset2": (3, 2, 1024, {}),
+    # At sample 384 (a block boundary) the frequency goes from 2 to 4
+    # channels, the chain rebuilt once: channels 0 and 1 go on, 2 and 3
+    # start as new mono objects made at that instant.
+    "change2to4": (2, 1, 1024, {"grow_to": 4, "at": 384}),
+    # active 0 at block 10, active 1 at block 40, in the middle of the
+    # fade (68 blocks at 44100 Hz): the box fades as mono objects do.
+    "active-fade": (3, 2, 6400, {"active": [(640, 0), (2560, 1)]}),
+}
+
+
+class Patch:
+    def __init__(self):
+        self.objs = []
+        self.cons = []
+
+    def add(self, text):
+        self.objs.append(text)
+        return len(self.objs) - 1
+
+    def obj(self, x, y, text):
+        return self.add(f"#X obj {x} {y} {text};")
+
+    def msg(self, x, y, text):
+        return self.add(f"#X msg {x} {y} {text};")
+
+    def con(self, a, o, b, i):
+        self.cons.append(f"#X connect {a} {o} {b} {i};")
+
+    def text(self):
+        return "\n".join(["#N canvas 0 50 900 560 12;"] + self.objs + self.cons) + "\n"
+
+
+def make(name, nf, nr, samples, extras):
+    p = Patch()
+    grow = extras.get("grow_to", nf)
+    out_chans = max(grow, nr)
+    lb = p.obj(20, 20, "loadbang")
+    start = p.obj(20, 50, "t b b b")
+    p.con(lb, 0, start, 0)
+    dsp = p.msg(240, 80, "\\; pd dsp 1")
+    p.con(start, 2, dsp, 0)
+    # The write waits one block more than the recording takes.
+    done = p.obj(20, 110, f"delay {samples + 64} 1 samp")
+    p.con(start, 0, done, 0)
+    order = p.obj(20, 130, "t b b b")
+    p.con(done, 0, order, 0)
+    files = []
+    for side, tab in (("mc", "m"), ("mono", "o")):
+        tabs = " ".join(f"{tab}{c}" for c in range(out_chans))
+        files.append(p.msg(20, 150, f"write -wave -bytes 4 {name}-{side}.wav {tabs}"))
+    sf = p.obj(20, 180, "soundfiler")
+    shown = p.obj(20, 210, "print written")
+    p.con(sf, 0, shown, 0)
+    quit_ = p.msg(20, 240, "\\; pd quit")
+    p.con(order, 2, files[0], 0)
+    p.con(order, 1, files[1], 0)
+    p.con(order, 0, quit_, 0)
+    for w in files:
+        p.con(w, 0, sf, 0)
+
+    freqs = []
+    for k in range(grow):
+        a, b, c = freq_parts(k)
+        o = p.obj(20 + k * 90, 300, a)
+        m = p.obj(20 + k * 90, 320, b)
+        s = p.obj(20 + k * 90, 340, c)
+        p.con(o, 0, m, 0)
+        p.con(m, 0, s, 0)
+        freqs.append(s)
+    resets = []
+    for k in range(nr):
+        v = p.obj(20 + k * 90, 380, "vline~")
+        m = p.msg(20 + k * 90, 360, reset_pulses(k))
+        p.con(start, 1, m, 0)
+        p.con(m, 0, v, 0)
+        resets.append(v)
+
+    def bundle(sources, y):
+        if len(sources) == 1:
+            return sources[0]
+        s = p.obj(20, y, f"snake~ in {len(sources)}")
+        for i, src in enumerate(sources):
+            p.con(src, 0, s, i)
+        return s
+
+    fin = bundle(freqs[:nf], 420)
+    rin = bundle(resets, 440)
+    mc = p.obj(20, 470, "tirovane~")
+    p.con(fin, 0, mc, 1)
+    p.con(rin, 0, mc, 2)
+    split = p.obj(20, 500, f"snake~ out {out_chans}")
+    p.con(mc, 1, split, 0)
+    monos, mono_tabs = [], []
+    for c in range(out_chans):
+        x = 20 + c * 90
+        tw = p.obj(x, 530, f"tabwrite~ m{c}")
+        p.obj(x, 700, f"table m{c} {samples}")
+        p.con(split, c, tw, 0)
+        p.con(start, 1, tw, 0)
+        tw2 = p.obj(x, 610, f"tabwrite~ o{c}")
+        p.obj(x, 720, f"table o{c} {samples}")
+        p.con(start, 1, tw2, 0)
+        mono_tabs.append(tw2)
+        if c < nf or "grow_to" not in extras:
+            mo = p.obj(x, 570, "tirovane~")
+            p.con(freqs[c % nf], 0, mo, 1)
+            p.con(resets[c % nr], 0, mo, 2)
+            p.con(mo, 1, tw2, 0)
+            monos.append(mo)
+
+    for n, (at, value) in enumerate(extras.get("active", [])):
+        d = p.obj(400 + 120 * n, 20, f"delay {at} 1 samp")
+        p.con(start, 1, d, 0)
+        m = p.msg(400 + 120 * n, 50, f"active {value}")
+        p.con(d, 0, m, 0)
+        for target in [mc] + monos:
+            p.con(m, 0, target, 0)
+
+    if "grow_to" in extras:
+        # With DSP off the edits rebuild nothing; "dsp 1" rebuilds once.
+        canvas = f"pd-{name}.pd"
+        d = p.obj(600, 20, f"delay {extras['at']} 1 samp")
+        p.con(start, 1, d, 0)
+        m = p.msg(600, 50, "")
+        p.con(d, 0, m, 0)
+        k = len(p.objs)  # the index of the first object made by the edits
+        steps = ["pd dsp 0", f"{canvas} obj 300 420 snake~ in {grow}"]
+        steps += [f"{canvas} connect {freqs[i]} 0 {k} {i}" for i in range(grow)]
+        steps += [f"{canvas} disconnect {fin} 0 {mc} 1", f"{canvas} connect {k} 0 {mc} 1"]
+        for n, c in enumerate(range(nf, grow)):
+            mo = k + 1 + n
+            steps += [f"{canvas} obj {20 + c * 90} 570 tirovane~",
+                      f"{canvas} connect {freqs[c]} 0 {mo} 1",
+                      f"{canvas} connect {resets[c % nr]} 0 {mo} 2",
+                      f"{canvas} connect {mo} 1 {mono_tabs[c]} 0"]
+        steps.append("pd dsp 1")
+        edits = "".join(f"\\; {s} " for s in steps).rstrip()
+        p.objs[m] = f"#X msg 600 50 {edits};"
+    return p.text()
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name, (nf, nr, samples, extras) in CASES.items():
+        with open(os.path.join(here, name + ".pd"), "w") as f:
+            f.write(make(name, nf, nr, samples, extras))
+
+
+if __name__ == "__main__":
+    main()

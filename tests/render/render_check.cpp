@@ -80,6 +80,13 @@ const std::vector<Golden> golden_441 = {
     {50, 0x3F000000}, {99, 0x3F7D70A3}, {100, 0x00000000}, {101, 0x3C23D70A},
 };
 
+// A signal plus a constant, as [+~ 1] adds it.
+std::vector<float> plus(std::vector<float> v, float c) {
+    for (float &x : v)
+        x = x + c;
+    return v;
+}
+
 struct Channel {
     const char *what;
     std::vector<float> expect;
@@ -243,6 +250,32 @@ const std::vector<Case> cases = {
                      steps(n, {{0, inf_value}, {10, 441.0f}, {111, nan_value}, {151, 441.0f}}),
                      steps(n, {{0, 0.0f}})),
               g}};
+     }},
+    // The reset wins over an infinite frequency: infinity at samples 0-49
+    // (then 441 Hz), the reset -1 at 10-59. tabwrite~ stores NaN as 0, so
+    // the output plus 1 tells NaN (0) from 0 (1): NaN at 1-10, 0 while the
+    // reset holds, the ramp from 0 after it. The third object has
+    // infinity and -1 throughout: 0 at every sample.
+    {"reset-inf", 44100, 256,
+     [](int n) {
+         const std::vector<float> ramp = phasor(44100, steps(n, {{0, inf_value}, {50, 441.0f}}),
+                                                steps(n, {{0, 0.0f}, {10, -1.0f}, {60, 0.0f}}));
+         std::vector<Golden> lifted = {{0, 0x3F800000}, {61, 0x3F8147AE}, {160, 0x3F800000}};
+         for (int i = 1; i <= 10; i++)
+             lifted.push_back({i, 0x00000000});
+         for (int i = 11; i <= 60; i++)
+             lifted.push_back({i, 0x3F800000});
+         std::vector<Golden> still;
+         for (int i = 0; i < n; i++)
+             still.push_back({i, 0x3F800000});
+         return std::vector<Channel>{
+             {"tirovane~, infinity under the reset",
+              ramp,
+              {{61, 0x3C23D70A}, {62, 0x3CA3D70A}, {160, 0x00000000}}},
+             {"the same plus 1", plus(ramp, 1.0f), lifted},
+             {"tirovane~, infinity and -1 throughout, plus 1",
+              plus(phasor(44100, steps(n, {{0, inf_value}}), steps(n, {{0, -1.0f}})), 1.0f),
+              still}};
      }},
     // Pd at 384 kHz (as an 8x oversampled subpatch at 48 kHz): no object
     // limits its rate, so 3840 Hz is a period of 100 samples.

@@ -35,14 +35,15 @@ static void vanto_reinit(t_vanto *x, int rate) {
 }
 
 // A rate argument far from Pd's is almost surely a frequency typed where
-// the rate goes: said once, at the first chain.
+// the rate goes: said once, at the first chain, with where the frequency
+// goes. One sentence a line: Pd's console wraps long lines inside words.
 static void vanto_checkrate(t_vanto *x, t_float host_rate) {
     const double mine = x->sample_rate, host = host_rate;
     if (host > 0 && (mine > 2 * host || 2 * mine < host))
         pd_error(x,
-                 "[vanto] %s: computes for %d Hz but Pd runs at %g Hz; a number argument is a "
-                 "sample rate, not a frequency",
-                 x->label->c_str(), x->sample_rate, host);
+                 "[vanto] %s: set to a sample rate of %d Hz, but Pd runs at %g Hz.\n"
+                 "A number argument is a sample rate, not a frequency.\n%s",
+                 x->label->c_str(), x->sample_rate, host, vanto_hint);
 }
 
 void vanto_dsp(t_vanto *x, t_signal **sp) {

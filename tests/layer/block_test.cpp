@@ -1,6 +1,7 @@
 // Chain set-up and block processing: steady blocks, bypass, crossfades,
 // re-initialisation for the host's rate, scratch failures and the
 // floating-point modes.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,12 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
         {"object rate kept", {num(48000)}, 44100, 64, 48000, 75},
         {"host rate 0", {}, 0, 64, 0, 0},
         {"fractional host rate", {}, 44100.7f, 64, 44100, 68},
+        // Rates take the whole-number part, saturated: Pd at 2147483584 Hz
+        // or more hands over 2^31 as a float; NaN counts as no rate.
+        {"host rate 2^31", {}, 2147483648.0f, 64, INT_MAX, 3355443},
+        {"host rate 2^31, 1024", {}, 2147483648.0f, 1024, INT_MAX, 209715},
+        {"host rate NaN", {}, std::nanf(""), 64, 0, 0},
+        {"object rate 3e9", {num(3e9f)}, 44100, 64, INT_MAX, 3355443},
     };
     for (const FadeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +80,43 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
         ASSERT_EQ(host::chain().size(), 1u);
         const std::vector<t_int> args = {reinterpret_cast<t_int>(r.x), c.n};
         EXPECT_EQ(host::chain()[0].args, args);
+    }
+}
+
+// A rate of 2^31 or more, from Pd or as the argument, is the largest int:
+// the phasor computes for it (a period of 100 samples at 2^31 / 100 Hz).
+TEST(Chain, RatesFrom2To31ComputeForTheLargestInt) {
+    load_all();
+    const struct {
+        const char *name;
+        std::vector<t_atom> args;
+        float host_rate;
+    } rows[] = {
+        {"Pd at 2^31", {}, 2147483648.0f},
+        {"Pd at 2147483584", {}, 2147483584.0f},
+        {"argument 3e9", {num(3e9f)}, 44100},
+        {"argument inf", {num(std::numeric_limits<float>::infinity())}, 48000},
+    };
+    const int n = 64;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig r("tirovane~", row.args, n, row.host_rate);
+        const auto *p = static_cast<const tirovane *>(r.x->processor);
+        EXPECT_EQ(p->clamped_rate, INT_MAX);
+        EXPECT_EQ(bits(p->inv_rate), bits(0x1p-31f));
+        Reference ref(INT_MAX, n);
+        for (int b = 0; b < 4; b++) {
+            fill(r.in(0), n, 21474836.0f);
+            fill(r.in(1), n, 0.0f);
+            std::vector<float> freq(r.in(0), r.in(0) + n), reset(r.in(1), r.in(1) + n);
+            host::tick();
+            const std::vector<float> &want = ref.run(freq.data(), reset.data());
+            for (int j = 0; j < n; j++) {
+                ASSERT_EQ(bits(r.out(0)[j]), bits(want[j])) << "block " << b << " sample " << j;
+                // 0 exactly at the period's multiples.
+                EXPECT_EQ(r.out(0)[j] == 0.0f, (b * n + j) % 100 == 0) << b * n + j;
+            }
+        }
     }
 }
 
@@ -336,6 +380,15 @@ TEST(Init, ForTheHostRateOnceUnlessTheObjectHasOne) {
     EXPECT_EQ(r.x->sample_rate, 48000);
 }
 
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
 // A rate argument more than a factor of 2 from Pd's is most likely a
 // frequency: one line at the first chain, tied to the object, and none
 // for later chains or for rates within the factor.
@@ -346,19 +399,22 @@ TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
         float host_rate;
         const char *line; // expected, or null for none
     };
+    // One sentence a line, each short enough for Pd's console.
+    const char tail[] = "A number argument is a sample rate, not a frequency.\n"
+                        "The frequency goes into the middle inlet.";
     const Row rows[] = {
         {{num(440)},
          44100,
-         "[vanto] tirovane~: computes for 440 Hz but Pd runs at 44100 Hz; a number argument is "
-         "a sample rate, not a frequency"},
+         "[vanto] tirovane~: set to a sample rate of 440 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(22049), sym("osc")},
          44100,
-         "[vanto] tirovane~ osc: computes for 22049 Hz but Pd runs at 44100 Hz; a number "
-         "argument is a sample rate, not a frequency"},
+         "[vanto] tirovane~ osc: set to a sample rate of 22049 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(96001)},
          48000,
-         "[vanto] tirovane~: computes for 96001 Hz but Pd runs at 48000 Hz; a number argument "
-         "is a sample rate, not a frequency"},
+         "[vanto] tirovane~: set to a sample rate of 96001 Hz, but Pd runs at 48000 Hz.\n"},
+        {{num(3e9f)},
+         44100,
+         "[vanto] tirovane~: set to a sample rate of 2147483647 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(22050)}, 44100, nullptr},
         {{num(88200)}, 44100, nullptr},
         {{num(48000)}, 44100, nullptr},
@@ -374,7 +430,9 @@ TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
             ASSERT_EQ(host::console().size(), 1u);
             EXPECT_TRUE(host::console()[0].error);
             EXPECT_EQ(host::console()[0].source, static_cast<const void *>(r.x));
-            EXPECT_EQ(host::console()[0].text, row.line);
+            EXPECT_EQ(host::console()[0].text, std::string(row.line) + tail);
+            for (const std::string &line : lines_of(host::console()[0].text))
+                EXPECT_LE(line.size(), 85u) << line;
         } else {
             EXPECT_TRUE(host::console().empty());
         }

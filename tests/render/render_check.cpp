@@ -11,6 +11,7 @@
 #include "m_pd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -149,8 +150,8 @@ std::vector<float> faded(const Fade &fade, const std::vector<Stretch> &table) {
 
 struct Case {
     const char *name;
-    int rate;   // Pd's rate, which soundfiler writes into the file
-    int frames; // what the patch records
+    std::uint32_t rate; // Pd's rate, which soundfiler writes into the file
+    int frames;         // what the patch records
     std::function<std::vector<Channel>(int frames)> channels;
 };
 
@@ -285,6 +286,15 @@ const std::vector<Case> cases = {
              {"tirovane~, 3840 Hz", steady(384000, n, 3840.0f), {}, 100},
              {"tirovane~ 384000, 3840 Hz", steady(384000, n, 3840.0f), {}, 100}};
      }},
+    // Pd at 2147483647 Hz, which it holds as 2^31: that and a rate
+    // argument of 3e9 are the largest int, and 21474836 Hz is a period of
+    // 100 samples there.
+    {"huge-rate", 2147483648u, 320,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 21474836 Hz", steady(INT_MAX, n, 21474836.0f), {}, 100},
+             {"tirovane~ 3e+09, 21474836 Hz", steady(INT_MAX, n, 21474836.0f), {}, 100}};
+     }},
     // The chain is rebuilt at sample 128; neither object starts over.
     {"restart", 44100, 384,
      [](int n) {
@@ -304,9 +314,10 @@ int check(const Case &c, const char *path) {
     const std::vector<Channel> channels = c.channels(c.frames);
     const int width = static_cast<int>(channels.size());
     if (file.rate != c.rate || file.channels != width || file.frames != c.frames) {
-        std::printf("FAIL: %d Hz, %d channels, %ld frames; expected %d Hz, %d channels, %d "
+        std::printf("FAIL: %lu Hz, %d channels, %ld frames; expected %lu Hz, %d channels, %d "
                     "frames\n",
-                    file.rate, file.channels, file.frames, c.rate, width, c.frames);
+                    static_cast<unsigned long>(file.rate), file.channels, file.frames,
+                    static_cast<unsigned long>(c.rate), width, c.frames);
         return 1;
     }
 

@@ -55,9 +55,14 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     else if (!x->dsp_seen)
         vanto_checkrate(x, sp[0]->s_sr);
     x->dsp_seen = true;
-    if (n > 0)
-        x->fade_blocks =
+    if (n > 0) {
+        const int blocks =
             vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
+        // Another block size in mid-fade: the fade goes on from where it was.
+        if (x->fade_left > 0 && blocks != x->fade_blocks)
+            x->fade_left = fade_carry(x->fade_left, x->fade_blocks, blocks);
+        x->fade_blocks = blocks;
+    }
     dsp_add(vanto_perform, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
     for (int i = 0; i < x->num_inputs; i++)
         x->in_vecs[i] = sp[i + 1]->s_vec;
@@ -174,8 +179,9 @@ static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left
         x->fade_left = 0;
         vanto_steady(x, n);
     } else {
-        // A rebuilt chain can shorten the fade below what is left of it:
-        // resume at full weight rather than beyond it.
+        // (A rebuilt chain carries fade_left over within fade_blocks, see
+        // fade_carry; the bound keeps the weights within 0 to 1 whatever
+        // set them.)
         vanto_fade(x, n, left < x->fade_blocks ? left : x->fade_blocks);
     }
     return w + 3;

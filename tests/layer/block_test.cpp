@@ -569,9 +569,85 @@ TEST(Rebuild, LargerBlocksDuringAFadeKeepTheWeightsInRange) {
             EXPECT_EQ(r.out(0)[c.n - 1], 1.0f) << "switched at once to the dry input";
         }
         if (c.fade_blocks == 1 && c.cls[0] == 'v') {
-            EXPECT_EQ(r.out(0)[0], 0.5f) << "resumed at full weight of the state left";
+            // 50 of 68 blocks left is less than the one block of the new
+            // fade: it is over, not begun again at full weight.
+            EXPECT_EQ(r.out(0)[0], 1.0f) << "the state entered at once";
         }
     }
+}
+
+// A chain rebuilt with another block size during a fade carries the fade
+// on from the weight it had reached, in time. vtest~ with gain 0 and bias 1
+// against a dry input of 0 outputs the weight of the processed state
+// itself: f while fading out, 1 - f while fading in. That weight never
+// turns back, and goes on from where it was, a step of at most one block
+// of the new fade, for the blocks that it has left of it.
+TEST(Rebuild, ABlockSizeChangeCarriesTheFadeOn) {
+    load_all();
+    const struct {
+        int from, to; // block sizes
+        int before;   // fading blocks in the first chain
+    } rows[] = {
+        {64, 1024, 32}, {1024, 64, 2},  {64, 256, 1},  {256, 64, 9}, {64, 4096, 30},
+        {4096, 64, 0},  {64, 8192, 40}, {128, 64, 30}, {64, 64, 20}, {1024, 64, 0},
+        {64, 1000, 67}, {1000, 63, 3},  {63, 64, 69},  {64, 63, 67},
+    };
+    for (const auto &row : rows)
+        for (int active : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << row.from << " to " << row.to << " after "
+                                              << row.before << (active ? ", in" : ", out"));
+            Rig r("vtest~", {}, row.from, 44100);
+            auto *p = static_cast<probe *>(r.x->processor);
+            p->gain = 0;
+            p->bias = 1;
+            r.x->active = !active;
+            std::vector<float> out; // every sample from the switch on
+            auto tick = [&](int n) {
+                for (int i = 0; i < 2; i++)
+                    fill(r.in(i), n, 0.0f);
+                host::tick();
+                out.insert(out.end(), r.out(0), r.out(0) + n);
+            };
+            tick(row.from);
+            out.clear();
+            host::send(r.ob, "active", {num(static_cast<float>(active))});
+            const int old_blocks = r.x->fade_blocks;
+            ASSERT_GT(old_blocks, row.before);
+            for (int b = 0; b < row.before; b++)
+                tick(row.from);
+            const std::size_t at = out.size();
+            const float reached = fade_start(old_blocks, r.x->fade_left, row.from).f;
+            r.rebuild(row.to, 44100);
+            const int new_blocks = r.x->fade_blocks;
+            long rest = 0;
+            while (r.x->fade_left > 0) {
+                tick(row.to);
+                rest += row.to;
+                ASSERT_LT(rest, 1L << 20) << "the fade never ends";
+            }
+            tick(row.to);
+            // The weight of the processed state, sample after sample.
+            for (std::size_t j = 1; j < out.size(); j++) {
+                if (active)
+                    ASSERT_GE(out[j], out[j - 1]) << "sample " << j << " of the fade";
+                else
+                    ASSERT_LE(out[j], out[j - 1]) << "sample " << j << " of the fade";
+            }
+            EXPECT_EQ(out.back(), static_cast<float>(active)) << "the fade ended";
+            // From the weight reached: the processed state's weight is f
+            // fading out, 1 - f fading in.
+            ASSERT_LT(at, out.size());
+            auto weight = [&](float f) { return active ? 1.0f - f : f; };
+            if (new_blocks > 0) {
+                const int left = static_cast<int>(rest / row.to);
+                const float f = fade_start(new_blocks, left, row.to).f;
+                EXPECT_EQ(bits(out[at]), bits(weight(f))) << left << " blocks left";
+                EXPECT_LE(f, reached);
+                EXPECT_GT(f, reached - 1.0f / static_cast<float>(new_blocks));
+            } else {
+                EXPECT_EQ(rest, 0) << "a chain too coarse for a fade switches at once";
+            }
+        }
 }
 
 TEST(NoOutputs, AProcessorWithoutOutputsIsNeverComputed) {

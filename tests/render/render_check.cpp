@@ -262,8 +262,9 @@ const std::vector<Case> cases = {
          const std::vector<float> ramp = phasor(44100, steps(n, {{0, inf_value}, {50, 441.0f}}),
                                                 steps(n, {{0, 0.0f}, {10, -1.0f}, {60, 0.0f}}));
          std::vector<Golden> lifted = {{0, 0x3F800000}, {61, 0x3F8147AE}, {160, 0x3F800000}};
+         // NaN, which tabwrite~ stores as 0 where PD_BIGORSMALL flags it.
          for (int i = 1; i <= 10; i++)
-             lifted.push_back({i, 0x00000000});
+             lifted.push_back({i, stored(nan_value)});
          for (int i = 11; i <= 60; i++)
              lifted.push_back({i, 0x3F800000});
          std::vector<Golden> still;
@@ -286,10 +287,10 @@ const std::vector<Case> cases = {
              {"tirovane~, 3840 Hz", steady(384000, n, 3840.0f), {}, 100},
              {"tirovane~ 384000, 3840 Hz", steady(384000, n, 3840.0f), {}, 100}};
      }},
-    // Pd at 2147483647 Hz, which it holds as 2^31: that and a rate
-    // argument of 3e9 are the largest int, and 21474836 Hz is a period of
-    // 100 samples there.
-    {"huge-rate", 2147483648u, 320,
+    // Pd at 2147483647 Hz, which it holds as 2^31 (see check() for how
+    // soundfiler writes it): that and a rate argument of 3e9 are the
+    // largest int, and 21474836 Hz is a period of 100 samples there.
+    {"huge-rate", 2147483647u, 320,
      [](int n) {
          return std::vector<Channel>{
              {"tirovane~, 21474836 Hz", steady(INT_MAX, n, 21474836.0f), {}, 100},
@@ -313,7 +314,10 @@ int check(const Case &c, const char *path) {
     }
     const std::vector<Channel> channels = c.channels(c.frames);
     const int width = static_cast<int>(channels.size());
-    if (file.rate != c.rate || file.channels != width || file.frames != c.frames) {
+    // soundfiler writes Pd's rate as an int: 2^31 saturates on ARM, and on
+    // x86 becomes INT_MIN, 2147483648 read unsigned.
+    const bool rate_ok = file.rate == c.rate || (c.rate == 2147483647u && file.rate == 2147483648u);
+    if (!rate_ok || file.channels != width || file.frames != c.frames) {
         std::printf("FAIL: %lu Hz, %d channels, %ld frames; expected %lu Hz, %d channels, %d "
                     "frames\n",
                     static_cast<unsigned long>(file.rate), file.channels, file.frames,

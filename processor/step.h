@@ -33,10 +33,11 @@ inline bool flushed_period(float period, float w) {
     return period == 0.0f && w == w && w != 0.0f && std::fabs(w) <= FLT_MAX;
 }
 
-// How a sample forms its count: (e + 1) itself (run 1), (e + 1) * run,
+// How a sample forms its count: (e + 1) * run, (e + 1) itself (run 1),
 // or not at all: while the reset holds a NaN or infinite frequency, count
-// and phase are +0 (see Constants::fill).
-enum class Count : unsigned char { plus_one, times_run, cleared };
+// and phase are +0 (see Constants::fill). plus_one is 1, the truth value
+// of run == 1, which the compiler then stores as it is.
+enum class Count : unsigned char { times_run, plus_one, cleared };
 
 // What a held frequency and an enable value fix for every sample they
 // meet: computed once per frequency instead of once per sample, with the
@@ -124,7 +125,7 @@ struct Constants {
         s.c = (s.en * inv) * hf;
         s.pabs = std::fabs(s.period);
         s.pabs2 = 2.0f * s.pabs;
-        s.count = static_cast<Count>(s.run != 1.0f); // plus_one or times_run
+        s.count = static_cast<Count>(s.run == 1.0f);
         s.flushed = flushed_period(s.period, w);
         // The reset wins over a NaN or infinite frequency: inf * 0 would
         // make the count NaN, so instead count, phase and sign term are +0,

@@ -94,6 +94,20 @@ int stretch(float f, float s, int want, float *step) {
 
 } // namespace
 
+int fade_carry(int left, int from_blocks, int to_blocks) {
+    if (left <= 0 || from_blocks <= 0 || to_blocks <= 0)
+        return 0;
+    if (left > from_blocks)
+        left = from_blocks;
+    // (The block size does not change f: n = 1 stands for any.)
+    const float reached = fade_start(from_blocks, left, 1).f;
+    auto carried = static_cast<int>(static_cast<long long>(left) * to_blocks / from_blocks);
+    // The rounded weights can lie either side of the exact fractions.
+    while (carried > 0 && fade_start(to_blocks, carried, 1).f > reached)
+        carried--;
+    return carried;
+}
+
 void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, bool equal,
               bool active, int n, fade_weights w, bool apart) {
     float f = w.f;

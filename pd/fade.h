@@ -21,6 +21,16 @@ inline fade_weights fade_start(int fade_blocks, int left, int n) {
     return {static_cast<float>(left) * d, d / static_cast<float>(n)};
 }
 
+// The blocks left of a fade, `left` of from_blocks, carried over into a
+// chain whose fade is to_blocks long (another block size): the fade goes
+// on from the share of the state left that it had reached, left /
+// from_blocks, in time. That is the largest count whose first weight,
+// as fade_start computes it, is not above the one the next block would
+// have had, so the share of the state left never grows: about left *
+// to_blocks / from_blocks, rounded down. 0 (the fade is over) where
+// to_blocks is 0 or less, or no block of the new fade is that low.
+int fade_carry(int left, int from_blocks, int to_blocks);
+
 // Mixes n samples of `channels` channels by the rule above. With `apart`
 // (every output vector either is the same vector as an input or another
 // output or shares no memory with any of them, as Pd's are) it may mix

@@ -4,6 +4,7 @@
 #include "util/mem.h"
 
 const char vanto_name[] = "tirovane~";
+const char vanto_hint[] = "The frequency goes into the middle inlet.";
 
 dsp *vanto_create() { return mem::make<tirovane>(); }
 

@@ -18,9 +18,14 @@ static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vb
     *s_hbargraph;
 
 int vanto_toint(t_float v) {
-    if (v >= -2147483648.0f && v < 2147483648.0f)
-        return static_cast<int>(v);
-    return INT_MIN;
+    if (v != v)
+        return 0;
+    // (Compared as doubles: exact for a float or a double t_float.)
+    if (v >= 2147483648.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(v);
 }
 
 static void vanto_release(t_vanto *x) {
@@ -114,6 +119,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->wide = nullptr;
     x->wide_pool = nullptr;
 #endif
+    x->told_left = false;
 
     x->label = mem::make<std::string>(vanto_name);
     x->processor = vanto_create();
@@ -242,7 +248,18 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
             pd_error(x, "[vanto] %s: bad control argument: %s", x->label->c_str(), sel);
         }
     }
-    if (matched > 0 || std::strcmp(sel, "active") != 0)
+    if (matched > 0)
+        return;
+    // (By name: Pd's s_float and s_list would be two more imports.)
+    if (std::strcmp(sel, "float") == 0 || std::strcmp(sel, "list") == 0) {
+        // [phasor~] takes its frequency here: say once where it goes.
+        if (!x->told_left)
+            pd_error(x, "[vanto] %s: the left inlet takes messages. %s", x->label->c_str(),
+                     vanto_hint);
+        x->told_left = true;
+        return;
+    }
+    if (std::strcmp(sel, "active") != 0)
         return;
     if (argc == 0) {
         t_atom value;

@@ -1,6 +1,6 @@
 // The Pd object layer: one Pd object around one processor behind dsp.
-// A plug-in built on it supplies vanto_name and vanto_create and exports
-// its own setup entry, which calls vanto_setup.
+// A plug-in built on it supplies vanto_name, vanto_hint and vanto_create
+// and exports its own setup entry, which calls vanto_setup.
 #pragma once
 
 #include <string>
@@ -63,11 +63,17 @@ struct t_vanto {
     vanto_wide *wide; // num_inputs + num_outputs entries
     float *wide_pool; // the stages of the chain, one block
 #endif
+    // Whether the console was told that a number at the left inlet does
+    // nothing: once per object.
+    bool told_left;
 };
 
-// Supplied by the plug-in: the class name and a new processor, or null
-// when none can be made.
+// Supplied by the plug-in: the class name, one sentence that says where
+// a number for the processor goes (the console adds it to a number at the
+// left inlet and to a rate argument far from Pd's), and a new processor,
+// or null when none can be made.
 extern const char vanto_name[];
+extern const char vanto_hint[];
 dsp *vanto_create();
 
 void vanto_setup();
@@ -79,7 +85,8 @@ t_int *vanto_perform(t_int *w);
 t_int *vanto_perform_mc(t_int *w);
 void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv);
 
-// Truncation toward zero to a 32-bit int; values that do not fit, NaN
-// and the infinities give INT_MIN, as the x86 conversion does, instead of
-// undefined behaviour.
+// A number as an int, the same on every build (active, rates): its
+// whole-number part, saturated to the int range (the infinities too), NaN
+// as 0. The conversion instruction alone differs per processor and gives
+// no defined result outside the range.
 int vanto_toint(t_float v);

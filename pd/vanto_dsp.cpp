@@ -38,14 +38,15 @@ static void vanto_reinit(t_vanto *x, int rate) {
 }
 
 // A rate argument far from Pd's is almost surely a frequency typed where
-// the rate goes: said once, at the first chain.
+// the rate goes: said once, at the first chain, with where the frequency
+// goes. One sentence a line: Pd's console wraps long lines inside words.
 static void vanto_checkrate(t_vanto *x, t_float host_rate) {
     const double mine = x->sample_rate, host = host_rate;
     if (host > 0 && (mine > 2 * host || 2 * mine < host))
         pd_error(x,
-                 "[vanto] %s: computes for %d Hz but Pd runs at %g Hz; a number argument is a "
-                 "sample rate, not a frequency",
-                 x->label->c_str(), x->sample_rate, host);
+                 "[vanto] %s: set to a sample rate of %d Hz, but Pd runs at %g Hz.\n"
+                 "A number argument is a sample rate, not a frequency.\n%s",
+                 x->label->c_str(), x->sample_rate, host, vanto_hint);
 }
 
 // The float samples of the chain's signal k (inputs, then outputs): Pd's
@@ -175,9 +176,14 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     else if (!x->dsp_seen)
         vanto_checkrate(x, sp[0]->s_sr);
     x->dsp_seen = true;
-    if (n > 0)
-        x->fade_blocks =
+    if (n > 0) {
+        const int blocks =
             vanto_toint(static_cast<float>(x->sample_rate) * 0.1f / static_cast<float>(n));
+        // Another block size in mid-fade: the fade goes on from where it was.
+        if (x->fade_left > 0 && blocks != x->fade_blocks)
+            x->fade_left = fade_carry(x->fade_left, x->fade_blocks, blocks);
+        x->fade_blocks = blocks;
+    }
     const int nchans = vanto_channels(x, sp);
     dsp_add(PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform, 2,
             reinterpret_cast<t_int>(x), static_cast<t_int>(n));
@@ -296,8 +302,9 @@ static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left
         x->fade_left = 0;
         vanto_steady<multi>(x, n);
     } else {
-        // A rebuilt chain can shorten the fade below what is left of it:
-        // resume at full weight rather than beyond it.
+        // (A rebuilt chain carries fade_left over within fade_blocks, see
+        // fade_carry; the bound keeps the weights within 0 to 1 whatever
+        // set them.)
         vanto_fade<multi>(x, n, left < x->fade_blocks ? left : x->fade_blocks);
     }
     return w + 3;

@@ -28,6 +28,12 @@ inline bool flushed_period(float period, float w) {
     return period == 0.0f && w == w && w != 0.0f && std::fabs(w) <= FLT_MAX;
 }
 
+// How a sample forms its count: (e + 1) * run, (e + 1) itself (run 1),
+// or not at all: while the reset holds a NaN or infinite frequency, count
+// and phase are +0 (see Constants::fill). plus_one is 1, the truth value
+// of run == 1, which the compiler then stores as it is.
+enum class Count : unsigned char { times_run, plus_one, cleared };
+
 // What a held frequency and an enable value fix for every sample they
 // meet: computed once per frequency instead of once per sample, with the
 // very operations of the per-sample arithmetic, so the bits are the same.
@@ -39,7 +45,7 @@ struct Side {
     float sign;  // 0 or 1
     float c;     // (enable * inv_rate) * held frequency, the Linux product
     float en;    // 0 or 1
-    bool run_one;
+    Count count;
     bool flushed; // see rem()
 };
 
@@ -114,8 +120,16 @@ struct Constants {
         s.c = (s.en * inv) * hf;
         s.pabs = std::fabs(s.period);
         s.pabs2 = 2.0f * s.pabs;
-        s.run_one = s.run == 1.0f;
+        s.count = static_cast<Count>(s.run == 1.0f);
         s.flushed = flushed_period(s.period, w);
+        // The reset wins over a NaN or infinite frequency: inf * 0 would
+        // make the count NaN, so instead count, phase and sign term are +0,
+        // as a finite frequency under the reset leaves them, and the ramp
+        // starts from 0 when the reset lets go.
+        if (e == 0 && !(std::fabs(hf) <= FLT_MAX)) {
+            s.count = Count::cleared;
+            s.sign = 0.0f;
+        }
     }
 
     // A new held frequency. The constants of enable 0 follow on first use:
@@ -130,11 +144,11 @@ struct Constants {
         // Periods of 8 samples or more (at most one wrap per group of 4),
         // counts below 2^20 (each phase then rises strictly above the one
         // before, see run()), and a frequency far from the subnormals.
-        vec_ok =
-            s.run_one && ah >= 0x1p-30f && ah <= 0x1p30f && s.pabs >= 8.0f && s.pabs <= 0x1p20f;
+        vec_ok = s.count == Count::plus_one && ah >= 0x1p-30f && ah <= 0x1p30f && s.pabs >= 8.0f &&
+                 s.pabs <= 0x1p20f;
         vbound = 0x1p20f;
         nocheck = false;
-        frozen = !s.run_one && ah <= FLT_MAX;
+        frozen = s.count != Count::plus_one && ah <= FLT_MAX;
         if (vec_ok) {
             // 2^(e+1) for the binade [2^e, 2^(e+1)) of the period: counts
             // below it are multiples of the period's ulp.
@@ -181,12 +195,16 @@ struct Scalar {
             k.refill(f);
         const bool en = x == x && x != -1.0f;
         const Side &s = k.get(en);
-        float a = count_before(el) + 1.0f;
+        const float a = count_before(el) + 1.0f;
+        float el0 = 0.0f, ph0 = 0.0f;
         // (el + 1) * 1 is el + 1 bit for bit: el + 1 is never subnormal.
-        if (!s.run_one)
-            a = a * s.run;
-        const float el0 = rem(a, s);
-        const float ph0 = k.phase_of(el0, s);
+        if (__builtin_expect(s.count == Count::plus_one, 1)) {
+            el0 = rem(a, s);
+            ph0 = k.phase_of(el0, s);
+        } else if (s.count == Count::times_run) {
+            el0 = rem(a * s.run, s);
+            ph0 = k.phase_of(el0, s);
+        }
         const float out = rem1(ph + sg);
         pm = pm0;
         el = el0;

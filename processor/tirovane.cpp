@@ -39,7 +39,9 @@ void tirovane::instanceInit(int sample_rate) {
 //   w = held_freq * enable; period = rate / w; run = (w a number, not 0);
 //   elapsed = fmodf((e + 1) * run, period), e = elapsed[1], or -1 where
 //   that is NaN; phase = the product of the build; sign = (w < 0, or in
-//   the Windows build also w NaN); out = fmodf(phase[1] + sign[1], 1).
+//   the Windows build also w NaN); but while the reset holds a NaN or
+//   infinite held_freq, elapsed = phase = sign = +0 (the reset wins);
+//   out = fmodf(phase[1] + sign[1], 1).
 // This computes the same bits faster: constants per held frequency, fmodf
 // only where its shortcuts do not apply, runs of four samples at a time
 // where the count provably just rises, and the stopped state that

@@ -1,6 +1,7 @@
 // Chain set-up and block processing: steady blocks, bypass, crossfades,
 // re-initialisation for the host's rate, scratch failures and the
 // floating-point modes.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,12 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
         {"object rate kept", {num(48000)}, 44100, 64, 48000, 75},
         {"host rate 0", {}, 0, 64, 0, 0},
         {"fractional host rate", {}, 44100.7f, 64, 44100, 68},
+        // Rates take the whole-number part, saturated: Pd at 2147483584 Hz
+        // or more hands over 2^31 as a float; NaN counts as no rate.
+        {"host rate 2^31", {}, 2147483648.0f, 64, INT_MAX, 3355443},
+        {"host rate 2^31, 1024", {}, 2147483648.0f, 1024, INT_MAX, 209715},
+        {"host rate NaN", {}, std::nanf(""), 64, 0, 0},
+        {"object rate 3e9", {num(3e9f)}, 44100, 64, INT_MAX, 3355443},
     };
     for (const FadeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +81,43 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
         ASSERT_EQ(host::chain().size(), 1u);
         const std::vector<t_int> args = {reinterpret_cast<t_int>(r.x), c.n};
         EXPECT_EQ(host::chain()[0].args, args);
+    }
+}
+
+// A rate of 2^31 or more, from Pd or as the argument, is the largest int:
+// the phasor computes for it (a period of 100 samples at 2^31 / 100 Hz).
+TEST(Chain, RatesFrom2To31ComputeForTheLargestInt) {
+    load_all();
+    const struct {
+        const char *name;
+        std::vector<t_atom> args;
+        float host_rate;
+    } rows[] = {
+        {"Pd at 2^31", {}, 2147483648.0f},
+        {"Pd at 2147483584", {}, 2147483584.0f},
+        {"argument 3e9", {num(3e9f)}, 44100},
+        {"argument inf", {num(std::numeric_limits<float>::infinity())}, 48000},
+    };
+    const int n = 64;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig r("tirovane~", row.args, n, row.host_rate);
+        const auto *p = static_cast<const tirovane *>(r.x->processor);
+        EXPECT_EQ(p->clamped_rate, INT_MAX);
+        EXPECT_EQ(bits(p->inv_rate), bits(0x1p-31f));
+        Reference ref(INT_MAX, n);
+        for (int b = 0; b < 4; b++) {
+            fill(r.in(0), n, 21474836.0f);
+            fill(r.in(1), n, 0.0f);
+            std::vector<float> freq(r.in(0), r.in(0) + n), reset(r.in(1), r.in(1) + n);
+            host::tick();
+            const std::vector<float> &want = ref.run(freq.data(), reset.data());
+            for (int j = 0; j < n; j++) {
+                ASSERT_EQ(bits(r.out(0)[j]), bits(want[j])) << "block " << b << " sample " << j;
+                // 0 exactly at the period's multiples.
+                EXPECT_EQ(r.out(0)[j] == 0.0f, (b * n + j) % 100 == 0) << b * n + j;
+            }
+        }
     }
 }
 
@@ -363,6 +407,15 @@ TEST(Init, ForTheHostRateOnceUnlessTheObjectHasOne) {
     EXPECT_EQ(r.x->sample_rate, 48000);
 }
 
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
 // A rate argument more than a factor of 2 from Pd's is most likely a
 // frequency: one line at the first chain, tied to the object, and none
 // for later chains or for rates within the factor.
@@ -373,19 +426,22 @@ TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
         float host_rate;
         const char *line; // expected, or null for none
     };
+    // One sentence a line, each short enough for Pd's console.
+    const char tail[] = "A number argument is a sample rate, not a frequency.\n"
+                        "The frequency goes into the middle inlet.";
     const Row rows[] = {
         {{num(440)},
          44100,
-         "[vanto] tirovane~: computes for 440 Hz but Pd runs at 44100 Hz; a number argument is "
-         "a sample rate, not a frequency"},
+         "[vanto] tirovane~: set to a sample rate of 440 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(22049), sym("osc")},
          44100,
-         "[vanto] tirovane~ osc: computes for 22049 Hz but Pd runs at 44100 Hz; a number "
-         "argument is a sample rate, not a frequency"},
+         "[vanto] tirovane~ osc: set to a sample rate of 22049 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(96001)},
          48000,
-         "[vanto] tirovane~: computes for 96001 Hz but Pd runs at 48000 Hz; a number argument "
-         "is a sample rate, not a frequency"},
+         "[vanto] tirovane~: set to a sample rate of 96001 Hz, but Pd runs at 48000 Hz.\n"},
+        {{num(3e9f)},
+         44100,
+         "[vanto] tirovane~: set to a sample rate of 2147483647 Hz, but Pd runs at 44100 Hz.\n"},
         {{num(22050)}, 44100, nullptr},
         {{num(88200)}, 44100, nullptr},
         {{num(48000)}, 44100, nullptr},
@@ -401,7 +457,9 @@ TEST(Chain, ARateArgumentFarFromPdsIsReportedOnce) {
             ASSERT_EQ(host::console().size(), 1u);
             EXPECT_TRUE(host::console()[0].error);
             EXPECT_EQ(host::console()[0].source, static_cast<const void *>(r.x));
-            EXPECT_EQ(host::console()[0].text, row.line);
+            EXPECT_EQ(host::console()[0].text, std::string(row.line) + tail);
+            for (const std::string &line : lines_of(host::console()[0].text))
+                EXPECT_LE(line.size(), 85u) << line;
         } else {
             EXPECT_TRUE(host::console().empty());
         }
@@ -539,9 +597,85 @@ TEST(Rebuild, LargerBlocksDuringAFadeKeepTheWeightsInRange) {
             EXPECT_EQ(r.out(0)[c.n - 1], 1.0f) << "switched at once to the dry input";
         }
         if (c.fade_blocks == 1 && c.cls[0] == 'v') {
-            EXPECT_EQ(r.out(0)[0], 0.5f) << "resumed at full weight of the state left";
+            // 50 of 68 blocks left is less than the one block of the new
+            // fade: it is over, not begun again at full weight.
+            EXPECT_EQ(r.out(0)[0], 1.0f) << "the state entered at once";
         }
     }
+}
+
+// A chain rebuilt with another block size during a fade carries the fade
+// on from the weight it had reached, in time. vtest~ with gain 0 and bias 1
+// against a dry input of 0 outputs the weight of the processed state
+// itself: f while fading out, 1 - f while fading in. That weight never
+// turns back, and goes on from where it was, a step of at most one block
+// of the new fade, for the blocks that it has left of it.
+TEST(Rebuild, ABlockSizeChangeCarriesTheFadeOn) {
+    load_all();
+    const struct {
+        int from, to; // block sizes
+        int before;   // fading blocks in the first chain
+    } rows[] = {
+        {64, 1024, 32}, {1024, 64, 2},  {64, 256, 1},  {256, 64, 9}, {64, 4096, 30},
+        {4096, 64, 0},  {64, 8192, 40}, {128, 64, 30}, {64, 64, 20}, {1024, 64, 0},
+        {64, 1000, 67}, {1000, 63, 3},  {63, 64, 69},  {64, 63, 67},
+    };
+    for (const auto &row : rows)
+        for (int active : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << row.from << " to " << row.to << " after "
+                                              << row.before << (active ? ", in" : ", out"));
+            Rig r("vtest~", {}, row.from, 44100);
+            auto *p = static_cast<probe *>(r.x->processor);
+            p->gain = 0;
+            p->bias = 1;
+            r.x->active = !active;
+            std::vector<float> out; // every sample from the switch on
+            auto tick = [&](int n) {
+                for (int i = 0; i < 2; i++)
+                    fill(r.in(i), n, 0.0f);
+                host::tick();
+                out.insert(out.end(), r.out(0), r.out(0) + n);
+            };
+            tick(row.from);
+            out.clear();
+            host::send(r.ob, "active", {num(static_cast<float>(active))});
+            const int old_blocks = r.x->fade_blocks;
+            ASSERT_GT(old_blocks, row.before);
+            for (int b = 0; b < row.before; b++)
+                tick(row.from);
+            const std::size_t at = out.size();
+            const float reached = fade_start(old_blocks, r.x->fade_left, row.from).f;
+            r.rebuild(row.to, 44100);
+            const int new_blocks = r.x->fade_blocks;
+            long rest = 0;
+            while (r.x->fade_left > 0) {
+                tick(row.to);
+                rest += row.to;
+                ASSERT_LT(rest, 1L << 20) << "the fade never ends";
+            }
+            tick(row.to);
+            // The weight of the processed state, sample after sample.
+            for (std::size_t j = 1; j < out.size(); j++) {
+                if (active)
+                    ASSERT_GE(out[j], out[j - 1]) << "sample " << j << " of the fade";
+                else
+                    ASSERT_LE(out[j], out[j - 1]) << "sample " << j << " of the fade";
+            }
+            EXPECT_EQ(out.back(), static_cast<float>(active)) << "the fade ended";
+            // From the weight reached: the processed state's weight is f
+            // fading out, 1 - f fading in.
+            ASSERT_LT(at, out.size());
+            auto weight = [&](float f) { return active ? 1.0f - f : f; };
+            if (new_blocks > 0) {
+                const int left = static_cast<int>(rest / row.to);
+                const float f = fade_start(new_blocks, left, row.to).f;
+                EXPECT_EQ(bits(out[at]), bits(weight(f))) << left << " blocks left";
+                EXPECT_LE(f, reached);
+                EXPECT_GT(f, reached - 1.0f / static_cast<float>(new_blocks));
+            } else {
+                EXPECT_EQ(rest, 0) << "a chain too coarse for a fade switches at once";
+            }
+        }
 }
 
 TEST(NoOutputs, AProcessorWithoutOutputsIsNeverComputed) {

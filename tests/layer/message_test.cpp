@@ -257,21 +257,40 @@ TEST(Messages, RecordsWithoutANameTakeNoPart) {
     host::destroy(ob);
 }
 
-TEST(Messages, ActiveTruncatesTowardZero) {
+// The whole-number part, saturated to the int range, NaN as 0, on every
+// build: a huge number stays on and replies as the largest int, NaN is off.
+TEST(Messages, ActiveTakesTheWholeNumberPart) {
     tirovane_plugin();
     t_object *ob = host::create("tirovane~");
     const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
     const struct {
         float in;
         int active;
-    } rows[] = {{1.7f, 1},         {-0.5f, 0},     {-1, -1},
-                {0.9f, 0},         {2, 2},         {1e10f, INT_MIN},
-                {-1e10f, INT_MIN}, {inf, INT_MIN}, {std::nanf(""), INT_MIN}};
+    } rows[] = {
+        {1.7f, 1},
+        {-0.5f, 0},
+        {-1, -1},
+        {0.9f, 0},
+        {2, 2},
+        {-0.0f, 0},
+        {2147483520.0f, 2147483520}, // the largest float below 2^31
+        {2147483648.0f, INT_MAX},
+        {1e10f, INT_MAX},
+        {inf, INT_MAX},
+        {-2147483648.0f, INT_MIN},
+        {-2147483904.0f, INT_MIN}, // the float below -2^31
+        {-1e10f, INT_MIN},
+        {-inf, INT_MIN},
+        {nan, 0},
+        {-nan, 0},
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.in);
         vanto(ob)->active = 5;
         send(ob, "active", {num(row.in)});
         EXPECT_EQ(vanto(ob)->active, row.active);
+        expect_out(send(ob, "active"), {{"active", {f(static_cast<float>(row.active))}}});
     }
     host::destroy(ob);
 }
@@ -310,7 +329,7 @@ TEST(Messages, TirovaneHasOnlyActive) {
                    {"", {}},
                    {"/tirovane", {num(1)}},
                    {"left", {}},
-                   {"float", {num(1)}},
+                   {"symbol", {sym("x")}},
                    {"active", {sym("foo")}},
                    {"active", {num(1), num(2)}}};
     for (const auto &m : ignored) {
@@ -330,12 +349,77 @@ TEST(Messages, TirovaneHasOnlyActive) {
     host::destroy(ob);
 }
 
+// A number or a list at the left inlet, where [phasor~] takes its
+// frequency, does nothing: the console says so once per object, tied to
+// the box, with the plug-in's word on where numbers go.
+TEST(Messages, ANumberAtTheLeftInletIsToldOncePerObject) {
+    load_all();
+    const char told[] = "[vanto] tirovane~: the left inlet takes messages. The frequency goes "
+                        "into the middle inlet.";
+    const struct {
+        const char *cls;
+        std::vector<t_atom> args;
+        const char *line;
+    } objects[] = {
+        {"tirovane~", {}, told},
+        {"tirovane~",
+         {sym("osc")},
+         "[vanto] tirovane~ osc: the left inlet takes messages. The frequency goes into the "
+         "middle inlet."},
+        {"vtest~",
+         {},
+         "[vanto] vtest~: the left inlet takes messages. Its signals go into the middle and the "
+         "right inlet."},
+        {"vnull~", {}, "[vanto] vnull~: the left inlet takes messages. It takes no signals."},
+    };
+    const struct {
+        const char *selector;
+        std::vector<t_atom> args;
+    } numbers[] = {{"float", {num(440)}}, {"list", {num(440), num(0)}}, {"list", {sym("a")}}};
+    for (const auto &o : objects)
+        for (const auto &first : numbers) {
+            SCOPED_TRACE(std::string(o.cls) + ", first " + first.selector);
+            t_object *ob = host::create(o.cls, o.args);
+            t_vanto *x = vanto(ob);
+            x->fade_left = 0;
+            const Reply r = send(ob, first.selector, first.args);
+            EXPECT_TRUE(r.out.empty());
+            ASSERT_EQ(r.lines.size(), 1u);
+            EXPECT_TRUE(r.lines[0].error);
+            EXPECT_EQ(r.lines[0].source, static_cast<const void *>(ob));
+            EXPECT_EQ(r.lines[0].text, o.line);
+            for (const auto &again : numbers) {
+                const Reply later = send(ob, again.selector, again.args);
+                EXPECT_TRUE(later.out.empty());
+                EXPECT_TRUE(later.lines.empty()) << again.selector << " again";
+            }
+            EXPECT_EQ(x->active, 1);
+            EXPECT_EQ(x->fade_left, 0);
+            host::destroy(ob);
+        }
+    // Other selectors say nothing, the first time either.
+    t_object *ob = host::create("tirovane~");
+    for (const char *sel : {"symbol", "foo", "bang", "active"})
+        EXPECT_TRUE(send(ob, sel, {sym("x")}).lines.empty()) << sel;
+    EXPECT_EQ(send(ob, "float", {num(1)}).lines.size(), 1u);
+    host::destroy(ob);
+}
+
+// A control named "float" takes the number for itself: nothing is said.
+TEST(Messages, AControlNamedFloatTakesTheNumber) {
+    Probe o(3, {});
+    const Reply r = send(o.ob, "float", {num(3)});
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(o.p->bias, 3.0f);
+    EXPECT_EQ(send(o.ob, "list", {num(1), num(2)}).lines.size(), 1u);
+}
+
 TEST(Messages, AFailedCreationIgnoresEverything) {
     const Faults fl = faults(vtest_plugin());
     fl.arm(1); // the processor
     t_object *ob = host::create("vtest~", {sym("left")});
     fl.reset();
-    for (const char *sel : {"bang", "active", "gain", ""}) {
+    for (const char *sel : {"bang", "active", "gain", "", "float", "list"}) {
         SCOPED_TRACE(sel);
         for (const std::vector<t_atom> &args : {std::vector<t_atom>{}, {num(0)}, {sym("x")}}) {
             const Reply r = send(ob, sel, args);

@@ -30,6 +30,10 @@ void probe::buildUserInterface(UI *ui) {
         ui->addButton("active", nullptr);
         return;
     }
+    if (layout == 3) {
+        ui->addNumEntry("float", &bias, 0, -10, 10, 1);
+        return;
+    }
     ui->openVerticalBox("voice");
     ui->addVerticalSlider("gain", &gain, 0.5f, 0, 1, 0.01f);
     ui->openHorizontalBox("Env");

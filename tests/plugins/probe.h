@@ -40,6 +40,7 @@ extern "C" {
 int probe_live(void);
 // The controls that probes created from now on declare: 0 the usual set,
 // 1 two controls ending in "gain", one named "active" and one without a
-// variable, 2 only a control named "active" without a variable.
+// variable, 2 only a control named "active" without a variable, 3 only a
+// number entry named "float".
 void probe_layout(int layout);
 }

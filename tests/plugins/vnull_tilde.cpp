@@ -4,6 +4,7 @@
 #include "util/mem.h"
 
 const char vanto_name[] = "vnull~";
+const char vanto_hint[] = "It takes no signals.";
 
 dsp *vanto_create() { return mem::make<hollow>(); }
 

@@ -4,6 +4,7 @@
 #include "util/mem.h"
 
 const char vanto_name[] = "vtest~";
+const char vanto_hint[] = "Its signals go into the middle and the right inlet.";
 
 dsp *vanto_create() { return mem::make<probe>(); }
 

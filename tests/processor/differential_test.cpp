@@ -131,7 +131,7 @@ struct Source {
 
     void renew() {
         Random &r = *rnd;
-        freq_pattern = r.below(6);
+        freq_pattern = r.below(7);
         reset_pattern = r.below(6);
         freq = random_freq(r, rate);
         other = random_freq(r, rate);
@@ -161,6 +161,14 @@ struct Source {
         case 4:
             if (r.one_in(150))
                 freq = random_freq(r, rate);
+            break;
+        case 6:
+            // NaN and the infinities now and then, also while the reset
+            // holds, between ordinary frequencies.
+            if (r.one_in(12))
+                freq = r.below(3) ? random_freq(r, rate)
+                                  : (r.below(2) ? (r.below(2) ? inf_value : -inf_value)
+                                                : (r.below(2) ? nan_value : -nan_value));
             break;
         default:
             if (r.one_in(9))

@@ -168,6 +168,31 @@ std::vector<Case> build() {
                        per_build(3, 0x3CF5C28F, 0x3CF5C28E)},
                       zeros, 6, 63),
                  std::vector<int>{6}});
+
+    // The reset wins over an infinite frequency: NaN until the reset
+    // (sample 10 shows the phase before), then +0 while it holds; the
+    // frequency is 441 Hz by the time it lets go at sample 60, so the ramp
+    // starts from 0 as it would after any reset.
+    c.push_back(
+        {"ResetWinsOverInfiniteFrequency", 300,
+         [](int n) { return n < 50 ? tt::inf_value : 441.0f; }, window(10, 59, -1.0f, 0.0f),
+         with(with({both_bits(0, 0x00000000), both_bits(61, 0x3C23D70A), both_bits(62, 0x3CA3D70A),
+                    per_build(63, 0x3CF5C28F, 0x3CF5C28E), both_bits(160, 0x00000000)},
+                   nans, 1, 10),
+              zeros, 11, 60),
+         std::vector<int>{160, 260}});
+
+    // A NaN reset from the start holds against a NaN frequency; when it
+    // lets go the NaN is taken in (NaN at 21-40), and -441 Hz from sample
+    // 40 restarts the falling ramp.
+    c.push_back({"NaNResetWinsOverNaNFrequency", 200,
+                 [](int n) { return n < 40 ? nan_value : -441.0f; },
+                 [](int n) { return n < 20 ? nan_value : 0.0f; },
+                 with(with({both_bits(41, 0x00000000), both(42, 0.99000001f),
+                            both(43, 0.980000019f), both_bits(141, 0x00000000)},
+                           zeros, 0, 20),
+                      nans, 21, 40),
+                 std::nullopt});
     return c;
 }
 

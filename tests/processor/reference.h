@@ -87,6 +87,14 @@ struct Model {
             phase[0] = b * enable;
             sign[0] = (w < 0.0f || std::isnan(w)) ? 1.0f : 0.0f;
         }
+        // The reset wins over a NaN or infinite frequency: while it holds,
+        // the count, the phase and the sign term are +0, as they would be
+        // for a finite frequency (w = inf * 0 alone would make them NaN).
+        if (stopped && !std::isfinite(held_freq[0])) {
+            elapsed[0] = 0.0f;
+            phase[0] = 0.0f;
+            sign[0] = 0.0f;
+        }
         // The sign term lifts the phase it was computed with.
         const float out = std::fmod(phase[1] + sign[1], 1.0f);
 

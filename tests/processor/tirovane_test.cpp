@@ -327,6 +327,55 @@ TEST(TirovaneOutput, NonFiniteFrequencyRecovers) {
     }
 }
 
+// The reset wins over a NaN or infinite frequency: while it holds, the
+// count and the phase are +0 (output +0 from its second sample on), and
+// the whole output is what the same inputs give with a finite frequency
+// in place of every bad one the reset covers. Each row as one block and
+// in odd splits.
+TEST(TirovaneOutput, ResetWinsOverNonFiniteFrequency) {
+    struct Row {
+        const char *what;
+        float bad;
+        int bad_from, bad_to; // the bad frequency at [bad_from, bad_to), else 441 Hz
+        float hold;
+        int hold_from, hold_to; // the reset input `hold` at [hold_from, hold_to), else 0
+    };
+    const float inf = tt::inf_value;
+    const Row rows[] = {
+        {"inf throughout, the reset in the middle", inf, 0, 400, -1.0f, 10, 60},
+        {"inf, gone before the reset lets go", inf, 0, 50, -1.0f, 10, 60},
+        {"-inf under a NaN reset", -inf, 0, 50, nan_value, 10, 60},
+        {"NaN under the reset from the start", nan_value, 0, 30, -1.0f, 0, 40},
+        {"-NaN only inside the reset", -nan_value, 20, 30, -1.0f, 10, 60},
+        {"inf taken in by a reset mid-ramp", inf, 135, 150, -1.0f, 130, 180},
+        {"a reset inside a NaN stretch", inf, 0, 100, -1.0f, 50, 70},
+        {"the reset lets go into inf", inf, 30, 90, -1.0f, 10, 60},
+    };
+    const int length = 400;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto bad = [&](int n) { return n >= r.bad_from && n < r.bad_to; };
+        auto held = [&](int n) { return n >= r.hold_from && n < r.hold_to; };
+        const Signal reset = [&](int n) { return held(n) ? r.hold : 0.0f; };
+        const Inputs in = tt::make_inputs(
+            length, [&](int n) { return bad(n) ? r.bad : 441.0f; }, reset);
+        // Where the reset holds, a finite frequency instead.
+        const Inputs finite = tt::make_inputs(
+            length, [&](int n) { return bad(n) && !held(n) ? r.bad : 441.0f; }, reset);
+        tirovane q = started(44100);
+        const std::vector<float> want = tt::run(q, finite);
+        for (const std::vector<int> &blocks :
+             {std::vector<int>{}, {1}, {3, 61}, {7}, {64}, {13, 1, 50}}) {
+            SCOPED_TRACE(::testing::Message() << "blocks of " << (blocks.empty() ? 0 : blocks[0]));
+            tirovane p = started(44100);
+            const std::vector<float> out = tt::run(p, in, blocks);
+            for (int n = r.hold_from + 1; n <= r.hold_to; n++)
+                ASSERT_EQ(0u, bits(out[n])) << "sample " << n << ": " << out[n];
+            EXPECT_TRUE(same_outputs(want, out));
+        }
+    }
+}
+
 TEST(TirovaneOutput, InitRestartsAfterNaN) {
     tirovane p = started(44100);
     tt::run(p, tt::make_inputs(300, constant(nan_value), constant(0)));

@@ -11,6 +11,7 @@
 // of the sample widened to double, so exponents outside (-512, 512); none,
 // Pd 0.53 on arm64, whose m_pd.h has that rule only for x86 and 32-bit ARM.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,13 @@ const std::vector<Golden> golden_441 = {
     {101, 0x3C23D70A},
 };
 
+// A signal plus a constant, as [+~ 1] adds it.
+std::vector<float> plus(std::vector<float> v, float c) {
+    for (float &x : v)
+        x = x + c;
+    return v;
+}
+
 struct Channel {
     const char *what;
     std::vector<float> expect;
@@ -177,8 +185,8 @@ std::vector<float> faded(const Fade &fade, const std::vector<Stretch> &table) {
 
 struct Case {
     const char *name;
-    int rate;   // Pd's rate, which soundfiler writes into the file
-    int frames; // what the patch records
+    std::uint32_t rate; // Pd's rate, which soundfiler writes into the file
+    int frames;         // what the patch records
     std::function<std::vector<Channel>(int frames)> channels;
 };
 
@@ -279,6 +287,33 @@ const std::vector<Case> cases = {
                      steps(n, {{0, 0.0f}})),
               g}};
      }},
+    // The reset wins over an infinite frequency: infinity at samples 0-49
+    // (then 441 Hz), the reset -1 at 10-59. tabwrite~ stores NaN as 0, so
+    // the output plus 1 tells NaN (0) from 0 (1): NaN at 1-10, 0 while the
+    // reset holds, the ramp from 0 after it. The third object has
+    // infinity and -1 throughout: 0 at every sample.
+    {"reset-inf", 44100, 256,
+     [](int n) {
+         const std::vector<float> ramp = phasor(44100, steps(n, {{0, inf_value}, {50, 441.0f}}),
+                                                steps(n, {{0, 0.0f}, {10, -1.0f}, {60, 0.0f}}));
+         std::vector<Golden> lifted = {{0, 0x3F800000}, {61, 0x3F8147AE}, {160, 0x3F800000}};
+         // NaN, which tabwrite~ stores as 0 where PD_BIGORSMALL flags it.
+         for (int i = 1; i <= 10; i++)
+             lifted.push_back({i, stored(nan_value)});
+         for (int i = 11; i <= 60; i++)
+             lifted.push_back({i, 0x3F800000});
+         std::vector<Golden> still;
+         for (int i = 0; i < n; i++)
+             still.push_back({i, 0x3F800000});
+         return std::vector<Channel>{
+             {"tirovane~, infinity under the reset",
+              ramp,
+              {{61, 0x3C23D70A}, {62, 0x3CA3D70A}, {160, 0x00000000}}},
+             {"the same plus 1", plus(ramp, 1.0f), lifted},
+             {"tirovane~, infinity and -1 throughout, plus 1",
+              plus(phasor(44100, steps(n, {{0, inf_value}}), steps(n, {{0, -1.0f}})), 1.0f),
+              still}};
+     }},
     // Pd at 384 kHz (as an 8x oversampled subpatch at 48 kHz): no object
     // limits its rate, so 3840 Hz is a period of 100 samples.
     {"oversampled", 384000, 320,
@@ -286,6 +321,15 @@ const std::vector<Case> cases = {
          return std::vector<Channel>{
              {"tirovane~, 3840 Hz", steady(384000, n, 3840.0f), {}, 100},
              {"tirovane~ 384000, 3840 Hz", steady(384000, n, 3840.0f), {}, 100}};
+     }},
+    // Pd at 2147483647 Hz, which it holds as 2^31 (see check() for how
+    // soundfiler writes it): that and a rate argument of 3e9 are the
+    // largest int, and 21474836 Hz is a period of 100 samples there.
+    {"huge-rate", 2147483647u, 320,
+     [](int n) {
+         return std::vector<Channel>{
+             {"tirovane~, 21474836 Hz", steady(INT_MAX, n, 21474836.0f), {}, 100},
+             {"tirovane~ 3e+09, 21474836 Hz", steady(INT_MAX, n, 21474836.0f), {}, 100}};
      }},
     // The chain is rebuilt at sample 128; neither object starts over.
     {"restart", 44100, 384,
@@ -305,10 +349,14 @@ int check(const Case &c, const char *path) {
     }
     const std::vector<Channel> channels = c.channels(c.frames);
     const int width = static_cast<int>(channels.size());
-    if (file.rate != c.rate || file.channels != width || file.frames != c.frames) {
-        std::printf("FAIL: %d Hz, %d channels, %ld frames; expected %d Hz, %d channels, %d "
+    // soundfiler writes Pd's rate as an int: 2^31 saturates on ARM, and on
+    // x86 becomes INT_MIN, 2147483648 read unsigned.
+    const bool rate_ok = file.rate == c.rate || (c.rate == 2147483647u && file.rate == 2147483648u);
+    if (!rate_ok || file.channels != width || file.frames != c.frames) {
+        std::printf("FAIL: %lu Hz, %d channels, %ld frames; expected %lu Hz, %d channels, %d "
                     "frames\n",
-                    file.rate, file.channels, file.frames, c.rate, width, c.frames);
+                    static_cast<unsigned long>(file.rate), file.channels, file.frames,
+                    static_cast<unsigned long>(c.rate), width, c.frames);
         return 1;
     }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct Wav {
-    int rate = 0;
+    std::uint32_t rate = 0; // Pd at 2^31 Hz writes 2147483648
     int channels = 0;
     long frames = 0;
     std::vector<std::uint32_t> samples; // bit patterns, frame after frame
@@ -55,7 +55,7 @@ inline bool read(const char *path, Wav &w, std::string &why) {
         if (id == 0x20746D66u /* "fmt " */ && size >= 16) {
             const std::uint32_t tag = le(&all[body], 2);
             w.channels = static_cast<int>(le(&all[body + 2], 2));
-            w.rate = static_cast<int>(le(&all[body + 4], 4));
+            w.rate = le(&all[body + 4], 4);
             bits = static_cast<int>(le(&all[body + 14], 2));
             // The extensible format names the real one in its subformat.
             is_float = tag == 3 || (tag == 0xFFFE && size >= 26 && le(&all[body + 24], 2) == 3);

@@ -87,11 +87,11 @@ fits() {
     fi
 }
 
-# shot <png> <patch> <window title> [<message to Pd> [<x> <y>]]: opens the
-# patch in a fresh Pd with DSP on, sends the message, clicks at (x, y),
-# lets the graphs fill for 2 s and takes the window.
+# shot <png> <patch> <window title> [<message to Pd> [<x> <y> [<s>]]]:
+# opens the patch in a fresh Pd with DSP on, sends the message, clicks at
+# (x, y), lets the graphs fill for 2 s (or 1 + s) and takes the window.
 shot() {
-    png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-}
+    png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-} after=${7:-1}
     set -- -send "pd dsp 1"
     [ -z "$message" ] || set -- "$@" -send "$message"
     "$pdprog" -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
@@ -100,7 +100,7 @@ shot() {
     sleep 1
     fits "$id" "$png"
     [ -z "$x" ] || click "$id" "$patch" "$x" "$y"
-    sleep 1
+    sleep "$after"
     import -window "$id" "$out/$png"
     kill "$pd"
     wait "$pd" 2>/dev/null || true
@@ -114,8 +114,10 @@ shot help.png "$help" "tirovane~-help.pd" "" 28 266
 for sub in reference sequence active arguments reset clock grains META; do
     shot "help-$sub.png" "$help" "$sub" "pd-$sub vis 1"
 done
-# The demo, its bang clicked. It runs from a copy: it writes nothing
-# unless it is rendering, but Pd may be asked to save it.
+# The demo, its bang clicked and its 1.66 s played; its sequence. It runs
+# from a copy: it writes nothing unless it is rendering, but Pd may be
+# asked to save it.
 cp "$src/demo/tirovane-demo.pd" "$tmp/tirovane-demo.pd"
-shot demo.png "$tmp/tirovane-demo.pd" "tirovane-demo.pd" "" 29 125
+shot demo.png "$tmp/tirovane-demo.pd" "tirovane-demo.pd" "" 29 169 3
+shot demo-sequence.png "$tmp/tirovane-demo.pd" "sequence" "pd-sequence vis 1"
 exit $status

@@ -225,6 +225,48 @@ const std::vector<Case> cases = {
                                              steps(n, {{0, 0.0f}, {30, -1.0f}, {40, 0.0f}})),
                                       g}};
      }},
+    // The help's one-shot reset, [-1, 0 0 1( into [vline~] into the reset
+    // inlet, sent at 3.3 ms (sample 145.53 at 44100 Hz): -1 from sample 145
+    // (the first that ends after 3.3 ms) for 1 ms, to sample 188. A [block~
+    // 1024] subpatch computes on the first 64-sample tick, so its recording
+    // starts 960 samples before time 0: 1105 to 1148. One at 22050 Hz
+    // ([block~ 64 1 0.5]) starts 32 of its samples before: 104 to 125 (1 ms
+    // is 22.05 of them). [-1, 0( as floats into the reset inlet holds
+    // nothing.
+    {"reset-once", 44100, 2048,
+     [](int n) {
+         const std::vector<float> hz = steps(n, {{0, 441.0f}});
+         auto pulse = [n](int from, int to) {
+             return steps(n, {{0, 0.0f}, {from, -1.0f}, {to + 1, 0.0f}});
+         };
+         // -1 exactly over [from, to]: 0 just before and just after.
+         auto edges = [](int from, int to) {
+             return std::vector<Golden>{{from - 1, 0x00000000},
+                                        {from, 0xBF800000},
+                                        {to, 0xBF800000},
+                                        {to + 1, 0x00000000}};
+         };
+         // 0 from the sample after the first -1 to the first 0, then the
+         // first step of the new ramp.
+         auto held = [](int from, int to, std::uint32_t first_step) {
+             std::vector<Golden> g = {{to + 2, first_step}};
+             for (int i = from + 1; i <= to + 1; i++)
+                 g.push_back({i, 0x00000000});
+             return g;
+         };
+         const std::vector<float> main = pulse(145, 188), big = pulse(1105, 1148),
+                                  low = pulse(104, 125);
+         return std::vector<Channel>{
+             {"vline~, 64-sample blocks", main, edges(145, 188)},
+             {"tirovane~ reset by it", phasor(44100, hz, main), held(145, 188, 0x3C23D70A)},
+             {"tirovane~ given [-1, 0( as floats", steady(44100, n, 441.0f), golden_441, 100},
+             {"vline~, [block~ 1024]", big, edges(1105, 1148)},
+             {"tirovane~ reset by it, [block~ 1024]", phasor(44100, hz, big, 1024),
+              held(1105, 1148, 0x3C23D70A)},
+             {"vline~, 22050 Hz", low, edges(104, 125)},
+             {"tirovane~ reset by it, 22050 Hz", phasor(22050, hz, low),
+              held(104, 125, 0x3CA3D70A)}};
+     }},
     {"negative", 44100, 256,
      [](int n) {
          return std::vector<Channel>{{"tirovane~, -441 Hz",

@@ -113,9 +113,10 @@ TEST(Chain, RatesFrom2To31ComputeForTheLargestInt) {
             host::tick();
             const std::vector<float> &want = ref.run(freq.data(), reset.data());
             for (int j = 0; j < n; j++) {
-                ASSERT_EQ(bits(r.out(0)[j]), bits(want[j])) << "block " << b << " sample " << j;
+                ASSERT_EQ(bits(as_float(r.out(0)[j])), bits(want[j]))
+                    << "block " << b << " sample " << j;
                 // 0 exactly at the period's multiples.
-                EXPECT_EQ(r.out(0)[j] == 0.0f, (b * n + j) % 100 == 0) << b * n + j;
+                EXPECT_EQ(as_float(r.out(0)[j]) == 0.0f, (b * n + j) % 100 == 0) << b * n + j;
             }
         }
     }

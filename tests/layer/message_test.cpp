@@ -16,7 +16,7 @@ using host::num;
 using host::sym;
 using host::Value;
 
-Value f(float v) { return {A_FLOAT, v, ""}; }
+Value f(t_float v) { return {A_FLOAT, v, ""}; }
 Value s(const char *v) { return {A_SYMBOL, 0, v}; }
 
 struct Out {
@@ -290,7 +290,8 @@ TEST(Messages, ActiveTakesTheWholeNumberPart) {
         vanto(ob)->active = 5;
         send(ob, "active", {num(row.in)});
         EXPECT_EQ(vanto(ob)->active, row.active);
-        expect_out(send(ob, "active"), {{"active", {f(static_cast<float>(row.active))}}});
+        // The reply is the int as Pd's number: rounded to float in 32-bit Pd.
+        expect_out(send(ob, "active"), {{"active", {f(static_cast<t_float>(row.active))}}});
     }
     host::destroy(ob);
 }

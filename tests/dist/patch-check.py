@@ -269,7 +269,7 @@ def parse(path):
                 b.sub = sub
             parent.boxes.append(b)
         elif kind == "coords":
-            c.graph = (int(words[6]), int(words[7]))
+            c.graph = (int(float(words[4])), int(float(words[5])))  # its size in pixels
             c.name = "graph"
         elif kind == "array":
             c.boxes.append(None)

@@ -92,6 +92,16 @@ def _n(args, base=0):
     return base + max(len(args), 1)
 
 
+def _sub(args, table):
+    """Objects with a function as first argument ([list trim]); None: unknown."""
+    return table.get(args[0]) if args else None
+
+
+def _chans(args):
+    n = int(float(args[1])) if len(args) > 1 else 0
+    return n if n > 0 else 2
+
+
 IO = {
     "tirovane~": lambda a: (3, 2),
     "phasor~": lambda a: (2, 1), "osc~": lambda a: (2, 1), "cos~": lambda a: (1, 1),
@@ -112,7 +122,7 @@ IO = {
     "f": lambda a: (2, 1), "float": lambda a: (2, 1), "i": lambda a: (2, 1),
     "+": lambda a: (2, 1), "-": lambda a: (2, 1), "*": lambda a: (2, 1),
     "/": lambda a: (2, 1), "mod": lambda a: (2, 1), "%": lambda a: (2, 1),
-    "spigot": lambda a: (2, 1), "change": lambda a: (1, 1), "moses": lambda a: (2, 2),
+    "spigot": lambda a: (2, 1), "until": lambda a: (2, 1), "change": lambda a: (1, 1), "moses": lambda a: (2, 2),
     "print": lambda a: (1, 0), "soundfiler": lambda a: (1, 2),
     "s": lambda a: (1 if a else 2, 0), "send": lambda a: (1 if a else 2, 0),
     "r": lambda a: (0 if a else 1, 1), "receive": lambda a: (0 if a else 1, 1),
@@ -123,7 +133,14 @@ IO = {
     "samplerate~": lambda a: (1, 1), "threshold~": lambda a: (3, 2),
     "expr~": lambda a: (1, 1), "==": lambda a: (2, 1), "!=": lambda a: (2, 1),
     "sqrt~": lambda a: (1, 1), "wrap~": lambda a: (1, 1), "block~": lambda a: (1, 0), "switch~": lambda a: (1, 0),
-    "declare": lambda a: (0, 0), "table": lambda a: (1, 0), "array": lambda a: (1, 1),
+    "declare": lambda a: (0, 0), "table": lambda a: (1, 0), "namecanvas": lambda a: (0, 0),
+    "array": lambda a: _sub(a, {"define": (1, 1), "get": (3, 1), "set": (3, 0), "size": (2, 1)}),
+    "text": lambda a: _sub(a, {"define": (1, 1), "get": (3, 1), "size": (2, 1),
+                               "sequence": (2, 3 if "-w" in a else 1 if "-g" in a else 2)}),
+    "list": lambda a: _sub(a, {"trim": (1, 1), "append": (2, 1), "prepend": (2, 1),
+                               "split": (2, 3), "length": (1, 1)}),
+    # [snake~ in N] and [snake~ out N]: N signal inlets or outlets (2 without N)
+    "snake~": lambda a: _sub(a, {"in": (_chans(a), 1), "out": (1, _chans(a))}),
     "cnv": lambda a: (0, 0), "bng": lambda a: (1, 1), "tgl": lambda a: (1, 1),
     "nbx": lambda a: (1, 1), "hsl": lambda a: (1, 1), "vsl": lambda a: (1, 1),
 }
@@ -243,8 +260,9 @@ def parse(path):
             b = text_box(kind, x, y, rest, c.font, line, width)
             if kind == "obj":
                 name = rest[0] if rest else ""
-                if name in IO:
-                    b.nin, b.nout = IO[name](rest[1:])
+                io = IO[name](rest[1:]) if name in IO else None
+                if io is not None:
+                    b.nin, b.nout = io
                 elif name != "pd":
                     problems.append(f"{path}: line {line}: [{name}]: inlets and outlets unknown "
                                     f"to this check (add it to IO)")

@@ -94,10 +94,15 @@ shot() {
     png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-} after=${7:-1}
     set -- -send "pd dsp 1"
     [ -z "$message" ] || set -- "$@" -send "$message"
-    "$pdprog" -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
+    # At 44100 Hz, the rate the patches' graphs are laid out for (Pd 0.56
+    # starts at 48000).
+    "$pdprog" -noprefs -noaudio -nomidi -r 44100 -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
     pd=$!
     id=$(window "$title")
     sleep 1
+    # Without a window manager a subpatch that Pd maps before the patch's
+    # own window stays below it, and is photographed black.
+    xdotool windowraise "$id"
     fits "$id" "$png"
     [ -z "$x" ] || click "$id" "$patch" "$x" "$y"
     sleep "$after"
@@ -109,9 +114,11 @@ shot() {
 }
 
 # The help patch, with "12" of its first example clicked; each subpatch.
+# [pd multichannel] shows its example only in a Pd with multichannel
+# signals (0.54 and later): take it in Pd 0.56 (SCREENSHOT_PD=).
 status=0
 shot help.png "$help" "tirovane~-help.pd" "" 28 266
-for sub in reference sequence active arguments reset clock grains META; do
+for sub in reference sequence active arguments reset clock grains multichannel META; do
     shot "help-$sub.png" "$help" "$sub" "pd-$sub vis 1"
 done
 # The demo, its bang clicked and its 1.66 s played; its sequence. It runs

@@ -1,5 +1,6 @@
 // The phasor's rule, one plain sample at a time: the C library's fmodf at
-// every sample, no constant kept, nothing skipped. The fast paths of
+// every sample, no constant kept, nothing skipped, written from what the
+// phasor does rather than from the fast paths. The fast paths of
 // compute() must give its bits under every floating-point mode; the
 // tests hold them to it, and hold the rule itself to documented outputs
 // in both builds' product orders.

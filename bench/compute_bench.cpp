@@ -1,12 +1,12 @@
-// tirovane::compute against the plain per-sample model of the tests
-// (reference.h: the C library's fmodf on every sample), blocks of 64.
+// tirovane::compute against the plain per-sample rule
+// (processor/rule.h: the C library's fmodf on every sample), blocks of 64.
 #include <optional>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/inputs.h"
+#include "processor/rule.h"
 #include "processor/tirovane.h"
-#include "tests/processor/reference.h"
 #include "tests/support/fpenv.h"
 
 namespace {
@@ -43,7 +43,7 @@ void baseline(benchmark::State &state, Case c, bool layer_modes) {
     std::optional<fpenv::Modes> modes;
     if (layer_modes)
         modes.emplace(fpenv::both, fpenv::both);
-    ref::Model m(44100);
+    phasor::Rule m(44100);
     std::size_t at = 0;
     for (auto _ : state) {
         for (int j = 0; j < bench::block; j++)

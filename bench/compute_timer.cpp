@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/inputs.h"
+#include "processor/rule.h"
 #include "processor/tirovane.h"
-#include "tests/processor/reference.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void run(const char *name, Case c) {
         sink = out[bench::block - 1];
         at = (at + bench::block) % in.freq.size();
     });
-    ref::Model m(44100);
+    phasor::Rule m(44100);
     at = 0;
     const double base = median_ns_per_block([&] {
         for (int j = 0; j < bench::block; j++)

@@ -1,6 +1,7 @@
 #include "processor/runs.h"
 
 #include "platform/simd.h"
+#include "processor/step.h"
 
 // One path for every target, through the compilers' vector extensions:
 // on x86 and arm64 they give the packed SSE2 and NEON instructions that
@@ -20,33 +21,67 @@ using simd::load;
 using simd::select;
 using simd::splat;
 
+// Parts of one function, run<nocheck>: the steady path must stay free of
+// calls (tests/exports).
+#define RUN_PART inline __attribute__((always_inline))
+
+// The held frequency's constants of a run, in four lanes.
+struct Lanes {
+    f4 period_mag;
+    f4 bound;       // counts are exact below it (run's entry)
+    f4 plain_bound; // and below |period| too: no wrap
+    f4 slope;
+    f4 inv_rate;
+    f4 held_freq;
+    f4 sign;
+    i4 held_bits;
+};
+
+// The group before, lane 3 its last sample, as far as the next group
+// needs it.
+struct Group {
+    f4 elapsed;
+    // The phases of the samples before its lanes: their magnitudes are the
+    // lanes' phase_mag.
+    f4 phase_before;
+    f4 sign;
+    // The next group's counts if nothing wraps.
+    f4 unwrapped;
+    // The hold of the next group's first sample is not proven.
+    bool first_unproven;
+    // The next groups may take the steady path: no unproven hold, the
+    // running sign term, and no first count of 0 (unwrapped - 1 would be
+    // -0 there when rounding down; the lane shift gives +0).
+    bool steady;
+};
+
 // The phases of four counts, in the build's product order (enable 1).
-inline f4 phases(f4 tm, f4 cv, f4 invv, f4 hfv, f4 one) {
+RUN_PART f4 phases(const Lanes &v, f4 elapsed) {
     if constexpr (windows_order)
-        return ((tm * invv) * hfv) * one;
+        return ((elapsed * v.inv_rate) * v.held_freq) * splat(1.0f);
     else
-        return cv * tm;
+        return v.slope * elapsed;
 }
 
 // Stores the outputs of lanes [0, q) from the phases before them, each
 // lifted by the sign term of the sample before it.
-template <bool nocheck> inline void outputs(float *out, f4 php, f4 lift, int q) {
+template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 sign_before, int q) {
     if constexpr (nocheck) {
         // 0 <= phase < 1, never subnormal, sign 0: fmodf(phase + 0, 1) is
         // the phase.
-        (void)lift;
+        (void)sign_before;
         if (q == 4) {
-            simd::store(out, php);
+            simd::store(out, phase_before);
             return;
         }
         // Lane by lane (a loop would become a call of memcpy).
-        out[0] = php[0];
+        out[0] = phase_before[0];
         if (q > 1)
-            out[1] = php[1];
+            out[1] = phase_before[1];
         if (q > 2)
-            out[2] = php[2];
+            out[2] = phase_before[2];
     } else {
-        const f4 a = php + lift;
+        const f4 a = phase_before + sign_before;
         if (q == 4 && all_lanes(simd::abs(a) < splat(1.0f))) {
             simd::store(out, a);
             return;
@@ -56,13 +91,135 @@ template <bool nocheck> inline void outputs(float *out, f4 php, f4 lift, int q) 
     }
 }
 
-// Leaves the state at lane q - 1 of a group: its count, its phase, the
-// magnitude of the phase before it, and its sign term.
-inline void settle(Scalar &st, const Constants &k, f4 e, f4 php, f4 sg, int q) {
-    st.el = e[q - 1];
-    st.ph = k.phase_of(st.el, k.side[1]);
-    st.pm = std::fabs(php[q - 1]);
-    st.sg = sg[q - 1];
+// Leaves the state at lane q - 1 of a group. (The lanes come by value:
+// an index that is not a constant would keep the group in memory.)
+RUN_PART void settle(State &st, const Constants &k, f4 elapsed, f4 phase_before, f4 sign, int q) {
+    st.elapsed = elapsed[q - 1];
+    st.phase = k.phase_of(st.elapsed, k.running);
+    st.phase_mag = std::fabs(phase_before[q - 1]);
+    st.sign = sign[q - 1];
+}
+
+// Whether a run may start from this state, and the bound below which its
+// counts rise exactly (0 if it may not): +0 <= elapsed < |period|, and
+// elapsed zero or not tiny, so no phase is subnormal, which
+// denormals-are-zero would read as 0 (a chain from elapsed needs
+// elapsed > 2^-24 anyway, see bound; this is for a first sample stopped).
+RUN_PART float entry_bound(const State &st, const Constants &k, float first_freq) {
+    const Side &s = k.running;
+    const std::uint32_t eb = bits(st.elapsed);
+    if (!(eb < bits(s.period_mag)) || (eb != 0 && eb < 0x2B800000u /* 2^-40 */))
+        return 0.0f;
+    // The first sample holds, or takes in the same frequency.
+    if (!(std::fabs(st.phase) > st.phase_mag) && bits(first_freq) != bits(k.held_freq))
+        return 0.0f;
+    // The phase before is this count's phase, so the second sample holds.
+    if (bits(st.phase) != bits(k.phase_of(st.elapsed, s)))
+        return 0.0f;
+    // The first output is lifted by the running sign, as all outputs of
+    // the common group are.
+    if (bits(st.sign) != bits(s.sign))
+        return 0.0f;
+    // elapsed = odd * 2^q: elapsed + n is exact while below 2^(q + 24).
+    float bound = k.count_bound;
+    if (eb != 0) {
+        const std::uint32_t exp = eb >> 23;
+        const int tz = __builtin_ctz((eb & 0x7FFFFFu) | 0x800000u);
+        const std::uint32_t e = exp + 1 + static_cast<std::uint32_t>(tz);
+        const float g = e >= 255 ? from_bits(0x7F800000u) : from_bits(e << 23);
+        bound = g < bound ? g : bound;
+    }
+    return bound;
+}
+
+// The common groups, all running without a wrap: each count is the one
+// before plus 1, and the frequency input is not read. Eight samples at a
+// time, then four; true after a group of four, after which more may
+// follow.
+template <bool nocheck>
+RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float *out, int &done,
+                            int avail) {
+    const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f), eight = splat(8.0f);
+    f4 t = g.unwrapped;
+    for (; done + 8 <= avail; done += 8) {
+        const f4 t1 = t + four;
+        const i4 go = (minus1 < load(reset + done)) & (minus1 < load(reset + done + 4)) &
+                      (t1 < v.plain_bound);
+        if (!all_lanes(go))
+            break;
+        const f4 tm = t - one;
+        outputs<nocheck>(out + done, phases(v, tm), v.sign, 4);
+        g.phase_before = phases(v, tm + four);
+        outputs<nocheck>(out + done + 4, g.phase_before, v.sign, 4);
+        g.elapsed = t1;
+        t = t + eight; // (not t1 + 4: one add per step of the chain)
+    }
+    if (done + 4 <= avail && all_lanes((minus1 < load(reset + done)) & (t < v.plain_bound))) {
+        g.phase_before = phases(v, t - one);
+        outputs<nocheck>(out + done, g.phase_before, v.sign, 4);
+        g.elapsed = t;
+        g.unwrapped = t + four;
+        done += 4;
+        return true;
+    }
+    g.unwrapped = t;
+    return false;
+}
+
+// The counts of any other group of four: wraps, stopped lanes, and the
+// lanes whose hold is not proven. Not ok where a lane may count past the
+// bound: the run ends before the group.
+struct Counts {
+    f4 elapsed;
+    f4 elapsed_before;
+    f4 sign;
+    i4 unproven;
+    bool ok;
+};
+
+RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
+    const f4 minus1 = splat(-1.0f);
+    const f4 t = g.unwrapped;
+    Counts c;
+    c.ok = true;
+    if (all_lanes((minus1 < reset) & (t < v.bound))) {
+        // All running: a wrap (t - |period| >= 0, its sign bit cleared for
+        // +0 in any rounding mode, as fmodf gives).
+        c.elapsed = select(v.period_mag <= t, simd::abs(t - v.period_mag), t);
+        c.elapsed_before = later(g.elapsed, c.elapsed);
+        // The sample after a fall in the count does not hold.
+        c.unproven = later(simd::splat_bits(0), c.elapsed < c.elapsed_before);
+        if (g.first_unproven)
+            c.unproven = c.unproven | i4{-1, 0, 0, 0};
+        c.sign = v.sign;
+        return c;
+    }
+    // Stopped lanes (reset not a number, or -1) and other values.
+    const f4 lanes = {0.0f, 1.0f, 2.0f, 3.0f};
+    const i4 enabled = ~(reset == minus1) & (reset == reset);
+    // The last stopped lane at or before each lane, -1 for none: a prefix
+    // maximum in two shifts.
+    f4 z = select(enabled, minus1, lanes);
+    z = simd::max(z, later(minus1, z));
+    z = simd::max(z, later2(minus1, z));
+    // Lanes before any stopped one go on from the count before.
+    const i4 chain = z < splat(0.0f);
+    if (any_lane(chain & (v.bound <= t))) {
+        c.ok = false;
+        return c;
+    }
+    const f4 cont = select(chain & (v.period_mag <= t), simd::abs(t - v.period_mag), t);
+    // Lanes from a stopped one on count from it: 0 there (+0 in any
+    // rounding mode), then 1, 2, 3.
+    c.elapsed = select(chain, cont, simd::abs(lanes - z));
+    c.elapsed_before = later(g.elapsed, c.elapsed);
+    // The count two samples before: a hold is proven where the count
+    // before rose.
+    c.unproven = c.elapsed_before <= later2(g.elapsed, c.elapsed);
+    // The sign is that of a running sample only (w = held * 0 is never
+    // below 0 for a finite frequency).
+    c.sign = as_float(enabled & as_int(v.sign));
+    return c;
 }
 
 // A run: samples of one held frequency, four at a time, without division
@@ -71,97 +228,47 @@ inline void settle(Scalar &st, const Constants &k, f4 e, f4 php, f4 sg, int q) {
 //   one wrap per group (periods of 8 or more), by one exact subtraction;
 //   +0 on a stopped sample ((count + 1) * 0 modulo an infinite period);
 // - the hold test: a count one above the count before gives a phase above
-//   the phase before in magnitude (|c| (e + 1) - |c| e = |c| exceeds two
-//   roundings while e + 1 < 2^20, and no phase is subnormal), so there
-//   the frequency input is not even read; elsewhere (after a wrap or a
-//   stop) it must equal the held one, or the run ends before that sample;
+//   the phase before in magnitude (|slope| (e + 1) - |slope| e = |slope|
+//   exceeds two roundings while e + 1 < 2^20, and no phase is subnormal),
+//   so there the frequency input is not even read; elsewhere (after a
+//   wrap or a stop) it must equal the held one, or the run ends before
+//   that sample;
 // - the phases, and the outputs from the phases before them. A stopped
-//   sample's phase, c0 * +0, equals the running product of +0;
+//   sample's phase, slope0 * +0, equals the running product of +0;
 // - each output lifted by the sign term of the sample before it, which is
 //   the held frequency's on a running sample and 0 on a stopped one.
 // The common group (all running, no wrap) is a counter plus one product.
 // Out of line, so that the build's check of the steady path can find it
 // (tests/exports): the one with nocheck calls nothing, fmodf least of all.
 template <bool nocheck>
-__attribute__((noinline)) int run(Scalar &st, const Constants &k, const float *freq,
+__attribute__((noinline)) int run(State &st, const Constants &k, const float *freq,
                                   const float *reset, float *out, int avail) {
-    const Side &s = k.side[1];
-    const float el = st.el;
-    const std::uint32_t eb = bits(el);
-    // +0 <= el < |period|, and el zero or not tiny: no subnormal phase,
-    // which denormals-are-zero would read as 0 (a chain from el needs
-    // el > 2^-24 anyway, see bound; this is for a first sample stopped).
-    if (!(eb < bits(s.pabs)) || (eb != 0 && eb < 0x2B800000u /* 2^-40 */))
+    const Side &s = k.running;
+    const float bound = entry_bound(st, k, freq[0]);
+    if (bound == 0.0f)
         return 0;
-    // The first sample holds, or takes in the same frequency.
-    if (!(std::fabs(st.ph) > st.pm) && bits(freq[0]) != k.key)
-        return 0;
-    // The phase before is this count's phase, so the second sample holds.
-    if (bits(st.ph) != bits(k.phase_of(el, s)))
-        return 0;
-    // The first output is lifted by the running sign, as all outputs of
-    // the common group are.
-    if (bits(st.sg) != bits(s.sign))
-        return 0;
-    // el = odd * 2^q: el + n is exact while below 2^(q + 24).
-    float bound = k.vbound;
-    if (eb != 0) {
-        const std::uint32_t exp = eb >> 23;
-        const int tz = __builtin_ctz((eb & 0x7FFFFFu) | 0x800000u);
-        const std::uint32_t e = exp + 1 + static_cast<std::uint32_t>(tz);
-        const float g = e >= 255 ? from_bits(0x7F800000u) : from_bits(e << 23);
-        bound = g < bound ? g : bound;
-    }
-    const float pb = s.pabs < bound ? s.pabs : bound;
-
-    const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f), eight = splat(8.0f);
+    const float el = st.elapsed;
+    const float plain_bound = s.period_mag < bound ? s.period_mag : bound;
+    const Lanes v = {
+        splat(s.period_mag),    splat(bound),
+        splat(plain_bound),     splat(s.slope),
+        splat(k.rate.inv_rate), splat(k.held_freq),
+        splat(s.sign),          simd::splat_bits(static_cast<std::int32_t>(bits(k.held_freq)))};
     const f4 steps = {1.0f, 2.0f, 3.0f, 4.0f};
-    const f4 pv = splat(s.pabs), bv = splat(bound), pbv = splat(pb);
-    const f4 cv = splat(s.c), invv = splat(k.inv), hfv = splat(k.hf);
-    const f4 signv = splat(s.sign);
-    const i4 key = simd::splat_bits(static_cast<std::int32_t>(k.key));
-    const i4 none = simd::splat_bits(0);
-
-    // The counts of the group before: lane 3 the current one; lane 2 below
-    // it, as the entry checks proved the first sample's hold.
-    f4 e = {el, el, -1.0f, el};
-    f4 t = splat(el) + steps; // the next counts if nothing wraps
-    f4 php = e;
-    // The hold of the next group's first sample is not proven.
-    bool carry = false;
-    // The sign terms of the group before (lane 3 the current one), and
-    // whether that one is the running sign.
-    f4 sgv = signv;
-    bool sign_kept = true;
-    // A first count of 0 goes by the lane shift: t - 1 would be -0 there
-    // when rounding down.
-    bool plain_ok = eb != 0;
+    Group g;
+    // Lane 3 the current count; lane 2 below it, as the entry checks
+    // proved the first sample's hold.
+    g.elapsed = f4{el, el, -1.0f, el};
+    // (Set by the first group.)
+    g.phase_before = splat(0.0f);
+    g.sign = v.sign;
+    g.unwrapped = splat(el) + steps;
+    g.first_unproven = false;
+    g.steady = bits(el) != 0;
     int done = 0;
     for (;;) {
-        if (plain_ok && !carry && sign_kept) {
-            // Running, no wrap: each count is the one before plus 1.
-            for (; done + 8 <= avail; done += 8) {
-                const f4 t1 = t + four;
-                const i4 go =
-                    (minus1 < load(reset + done)) & (minus1 < load(reset + done + 4)) & (t1 < pbv);
-                if (!all_lanes(go))
-                    break;
-                const f4 tm = t - one;
-                outputs<nocheck>(out + done, phases(tm, cv, invv, hfv, one), signv, 4);
-                php = phases(tm + four, cv, invv, hfv, one);
-                outputs<nocheck>(out + done + 4, php, signv, 4);
-                e = t1;
-                t = t + eight; // (not t1 + 4: one add per step of the chain)
-            }
-            if (done + 4 <= avail && all_lanes((minus1 < load(reset + done)) & (t < pbv))) {
-                php = phases(t - one, cv, invv, hfv, one);
-                outputs<nocheck>(out + done, php, signv, 4);
-                e = t;
-                t = t + four;
-                done += 4;
-                continue;
-            }
-        }
+        if (g.steady && steady_groups<nocheck>(g, v, reset, out, done, avail))
+            continue;
         // The last group may be short: its inputs come from copies padded
         // with running samples of the held frequency, and only its own
         // lanes are stored.
@@ -174,130 +281,92 @@ __attribute__((noinline)) int run(Scalar &st, const Constants &k, const float *f
                 break;
             for (int j = 0; j < 4; j++) {
                 xs[j] = j < valid ? xp[j] : 0.0f;
-                fs[j] = j < valid ? fp[j] : k.hf;
+                fs[j] = j < valid ? fp[j] : k.held_freq;
             }
             xp = xs;
             fp = fs;
         }
-        plain_ok = true;
-        const f4 x = load(xp);
-        f4 next, tm, sign;
-        i4 unproven;
-        if (all_lanes((minus1 < x) & (t < bv))) {
-            // All running: a wrap (t - |period| >= 0, its sign bit cleared
-            // for +0 in any rounding mode, as fmodf gives).
-            next = select(pv <= t, simd::abs(t - pv), t);
-            tm = later(e, next);
-            // The sample after a fall in the count does not hold.
-            unproven = later(none, next < tm);
-            if (carry)
-                unproven = unproven | i4{-1, 0, 0, 0};
-            sign = signv;
-        } else {
-            // Stopped lanes (x not a number, or -1) and other values.
-            const f4 lanes = {0.0f, 1.0f, 2.0f, 3.0f};
-            const i4 en = ~(x == minus1) & (x == x);
-            // The last stopped lane at or before each lane, -1 for none: a
-            // prefix maximum in two shifts.
-            f4 z = select(en, minus1, lanes);
-            z = simd::max(z, later(minus1, z));
-            z = simd::max(z, later2(minus1, z));
-            // Lanes before any stopped one go on from the count before.
-            const i4 chain = z < splat(0.0f);
-            if (any_lane(chain & (bv <= t)))
-                break;
-            const f4 cont = select(chain & (pv <= t), simd::abs(t - pv), t);
-            // Lanes from a stopped one on count from it: 0 there (+0 in any
-            // rounding mode), then 1, 2, 3.
-            next = select(chain, cont, simd::abs(lanes - z));
-            tm = later(e, next);
-            // The count two samples before: a hold is proven where the
-            // count before rose.
-            unproven = tm <= later2(e, next);
-            // The sign is that of a running sample only (w = held * 0 is
-            // never below 0 for a finite frequency).
-            sign = as_float(en & as_int(signv));
-        }
+        const Counts c = count_group(g, v, load(xp));
+        if (!c.ok)
+            break;
         // Unproven holds need the held frequency at the input.
-        const int bad = simd::lanes_mask(~(simd::load_bits(fp) == key) & unproven);
-        const f4 ph4 = phases(tm, cv, invv, hfv, one);
-        const f4 lift = later(sgv, sign);
-        if (bad != 0 || valid < 4) {
+        const int other = simd::lanes_mask(~(simd::load_bits(fp) == v.held_bits) & c.unproven);
+        const f4 phase_before = phases(v, c.elapsed_before);
+        const f4 sign_before = later(g.sign, c.sign);
+        if (other != 0 || valid < 4) {
             // Up to the first sample that may take in another frequency.
-            int q = bad != 0 ? __builtin_ctz(static_cast<unsigned>(bad)) : 4;
+            int q = other != 0 ? __builtin_ctz(static_cast<unsigned>(other)) : 4;
             q = q < valid ? q : valid;
             if (q == 0)
                 break;
-            outputs<nocheck>(out + done, ph4, lift, q);
-            settle(st, k, next, ph4, sign, q);
+            outputs<nocheck>(out + done, phase_before, sign_before, q);
+            settle(st, k, c.elapsed, phase_before, c.sign, q);
             return done + q;
         }
-        outputs<nocheck>(out + done, ph4, lift, 4);
-        e = next;
-        php = ph4;
-        sgv = sign;
-        // (With nocheck every sign term is 0.)
-        if constexpr (!nocheck)
-            sign_kept = bits(sign[3]) == bits(s.sign);
-        t = simd::last(next) + steps;
+        outputs<nocheck>(out + done, phase_before, sign_before, 4);
+        g.elapsed = c.elapsed;
+        g.phase_before = phase_before;
+        g.sign = c.sign;
+        g.unwrapped = simd::last(c.elapsed) + steps;
         // The next group's first hold is proven only after a rising count.
-        carry = (simd::lanes_mask(tm < next) & 8) == 0;
+        g.first_unproven = (simd::lanes_mask(c.elapsed_before < c.elapsed) & 8) == 0;
+        // (With nocheck every sign term is 0.)
+        g.steady = !g.first_unproven && (nocheck || bits(c.sign[3]) == bits(s.sign));
         done += 4;
     }
     if (done == 0)
         return 0;
-    settle(st, k, e, php, sgv, 4);
+    settle(st, k, g.elapsed, g.phase_before, g.sign, 4);
     return done;
 }
 
 } // namespace
 
-int run_rising(Scalar &st, const Constants &k, const float *freq, const float *reset, float *out,
+int run_rising(State &st, const Constants &k, const float *freq, const float *reset, float *out,
                int avail) {
     return k.nocheck ? run<true>(st, k, freq, reset, out, avail)
                      : run<false>(st, k, freq, reset, out, avail);
 }
 
-// Frequencies that make w = held * enable zero either way (0, or a
+// Frequencies that make w = held_freq * enable zero either way (0, or a
 // subnormal where the modes flush it), once the count is +0: the phase
 // stays a signed zero, so the hold test fails every sample and each
 // sample takes in its frequency f; while f * 1 is 0 too, as the
-// per-sample arithmetic computes it, (0 + 1) * 0 modulo an infinite
-// period is +0 again, the phase is 0 with the sign of f (with or without
-// enable), and the output is the phase before plus 0.
-int run_still(Scalar &st, Constants &k, const float *freq, float *out, int avail) {
+// per-sample rule computes it, (0 + 1) * 0 modulo an infinite period is
+// +0 again, the phase is 0 with the sign of f (with or without enable),
+// and the output is the phase before plus 0.
+int run_still(State &st, const float *freq, float *out, int avail) {
     // (The sign term of such samples is 0, and so must be the one before.)
-    if (bits(st.el) != 0 || (bits(st.ph) & 0x7FFFFFFFu) != 0 || bits(st.pm) != 0 ||
-        bits(st.sg) != 0)
+    if (bits(st.elapsed) != 0 || (bits(st.phase) & 0x7FFFFFFFu) != 0 || bits(st.phase_mag) != 0 ||
+        bits(st.sign) != 0)
         return 0;
     const f4 one = splat(1.0f), zero = splat(0.0f);
-    f4 before = splat(st.ph); // lane 3: the phase before
-    f4 taken = splat(k.hf);   // lane 3: the frequency taken in last
+    f4 before = splat(st.phase);    // lane 3: the phase before
+    f4 taken = splat(st.held_freq); // lane 3: the frequency taken in last
     int done = 0;
     for (; done + 4 <= avail; done += 4) {
         const f4 f = load(freq + done);
         if (!all_lanes(f * one == zero))
             break;
-        const f4 ph = as_float(as_int(f) & static_cast<std::int32_t>(0x80000000u));
-        simd::store(out + done, later(before, ph) + zero);
-        before = ph;
+        const f4 phase = as_float(as_int(f) & static_cast<std::int32_t>(0x80000000u));
+        simd::store(out + done, later(before, phase) + zero);
+        before = phase;
         taken = f;
     }
-    float ph = before[3];
-    float last = taken[3];
+    float phase = before[3];
+    float held_freq = taken[3];
     // The output may share the frequency's buffer: each f is read first.
     for (; done < avail; done++) {
         const float f = freq[done];
         if (!(f * 1.0f == 0.0f))
             break;
-        out[done] = ph + 0.0f;
-        ph = std::copysign(0.0f, f);
-        last = f;
+        out[done] = phase + 0.0f;
+        phase = std::copysign(0.0f, f);
+        held_freq = f;
     }
     if (done > 0) {
-        st.ph = ph;
-        if (bits(last) != k.key)
-            k.refill(last);
+        st.phase = phase;
+        st.held_freq = held_freq;
     }
     return done;
 }

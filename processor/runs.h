@@ -4,17 +4,19 @@
 // last of them.
 #pragma once
 
-#include "processor/step.h"
+#include "processor/constants.h"
+#include "processor/state.h"
 
 namespace phasor {
 
-// Samples of the held frequency of k (constants for enable 1, k.vec_ok)
-// while the count provably rises by 1 or wraps once per group of four.
-int run_rising(Scalar &st, const Constants &k, const float *freq, const float *reset, float *out,
+// Samples of the held frequency of k (enable 1, k.rising_ok) while the
+// count provably rises by 1 or wraps once per group of four.
+int run_rising(State &st, const Constants &k, const float *freq, const float *reset, float *out,
                int avail);
 
 // Samples whose frequency makes w zero either way, from a count of +0
-// (k.frozen): the phase stays a signed zero.
-int run_still(Scalar &st, Constants &k, const float *freq, float *out, int avail);
+// (Constants::still_ok for st.held_freq): the phase stays a signed zero.
+// Each takes in its frequency, the last of them stays in st.held_freq.
+int run_still(State &st, const float *freq, float *out, int avail);
 
 } // namespace phasor

@@ -33,19 +33,11 @@ void tirovane::instanceInit(int sample_rate) {
     }
 }
 
-// Per sample n, with f and x the inputs and [1] the sample before:
-//   phase_mag = |phase[1]|; hold = phase_mag > phase_mag[1];
-//   held_freq = hold ? held_freq[1] : f; enable = (x a number, not -1);
-//   w = held_freq * enable; period = rate / w; run = (w a number, not 0);
-//   elapsed = fmodf((e + 1) * run, period), e = elapsed[1], or -1 where
-//   that is NaN; phase = the product of the build; sign = (w < 0, or in
-//   the Windows build also w NaN); but while the reset holds a NaN or
-//   infinite held_freq, elapsed = phase = sign = +0 (the reset wins);
-//   out = fmodf(phase[1] + sign[1], 1).
-// This computes the same bits faster: constants per held frequency, fmodf
-// only where its shortcuts do not apply, runs of four samples at a time
-// where the count provably just rises, and the stopped state that
-// repeats itself (processor/runs.h).
+// The per-sample rule is phasor::Rule (processor/rule.h). This computes
+// the same bits faster: constants per held frequency, fmodf only where
+// its shortcuts do not apply, runs of four samples at a time where the
+// count provably just rises, and the stopped state that repeats itself
+// (processor/runs.h).
 void tirovane::compute(int count, float **inputs, float **outputs) {
     // An empty block may come with no buffers at all: touch nothing.
     if (count <= 0)
@@ -53,32 +45,34 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     const float *freq = inputs[0];
     const float *reset = inputs[1];
     float *out = outputs[0];
-    phasor::Constants k;
-    k.rate = static_cast<float>(clamped_rate);
-    k.inv = inv_rate;
-    k.refill(held_freq[1]);
-    phasor::Scalar st{phase_mag[1], elapsed[1], phase[1], sign[1]};
+    phasor::State st{phase_mag[1], held_freq[1], elapsed[1], phase[1], sign[1]};
+    phasor::InForce in_force(st.held_freq, {static_cast<float>(clamped_rate), inv_rate});
     int n = 0;
     for (;;) {
+        const phasor::Constants &k = in_force.constants();
         // (Below 3 samples the scalar steps cost less than starting a run.)
-        if (k.vec_ok && count - n >= 3) {
+        if (k.rising_ok && count - n >= 3) {
             n += phasor::run_rising(st, k, freq + n, reset + n, out + n, count - n);
             if (n == count)
                 break;
-        } else if (k.frozen && count - n >= 3) {
-            n += phasor::run_still(st, k, freq + n, out + n, count - n);
+        } else if (k.still_ok && count - n >= 3) {
+            n += phasor::run_still(st, freq + n, out + n, count - n);
+            if (floatbits::bits(st.held_freq) != floatbits::bits(k.held_freq))
+                in_force.take(st.held_freq);
             if (n == count)
                 break;
         }
         // Both inputs are read before the output, which may share a buffer.
         const float f = freq[n], x = reset[n];
-        out[n] = st.step(k, f, x);
+        out[n] = phasor::step(st, in_force, f, x);
         if (++n == count)
             break;
     }
-    phase_mag[0] = phase_mag[1] = st.pm;
-    held_freq[0] = held_freq[1] = k.hf;
-    elapsed[0] = elapsed[1] = st.el;
-    phase[0] = phase[1] = st.ph;
-    sign[0] = sign[1] = st.sg;
+    // Between blocks both elements of each pair hold what the last sample
+    // left.
+    phase_mag[0] = phase_mag[1] = st.phase_mag;
+    held_freq[0] = held_freq[1] = st.held_freq;
+    elapsed[0] = elapsed[1] = st.elapsed;
+    phase[0] = phase[1] = st.phase;
+    sign[0] = sign[1] = st.sign;
 }

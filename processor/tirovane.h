@@ -1,22 +1,24 @@
 // Held-frequency phasor: a ramp from 0 to 1 whose frequency (input 0, Hz)
 // is taken in only when a new period begins; input 1 at exactly -1 holds
 // the ramp at 0. The output is fixed bit for bit by 32-bit float
-// arithmetic in the order of compute().
+// arithmetic in the order of the per-sample rule (processor/rule.h).
 #pragma once
 
 #include "processor/dsp.h"
 
 class tirovane : public dsp {
   public:
-    // Pairs: [0] is the sample being computed, [1] the sample before.
+    // The fields of phasor::State (processor/state.h says what each
+    // holds), each as a pair: [0] for the sample being computed, [1] for
+    // the sample before. compute() works on a State from the [1]s and
+    // leaves both elements with what its last sample left.
     float phase_mag[2] = {0, 0};
     float held_freq[2] = {0, 0};
     float elapsed[2] = {0, 0};
     float phase[2] = {0, 0};
-    // The sign term that lifts a negative phase into 0..1, kept with the
-    // phase it was computed with.
     float sign[2] = {0, 0};
     int given_rate = 0;
+    // given_rate, at least 1 (no upper limit).
     int clamped_rate = 0;
     float inv_rate = 0;
 

@@ -1,5 +1,5 @@
 // The processor's compute, with all its shortcuts, against the plain
-// per-sample model (reference.h, the C library's fmodf on every sample):
+// per-sample rule (processor/rule.h, the C library's fmodf on every sample):
 // millions of random samples in random blocks, under the floating-point
 // modes a host may leave set, must give the same bits in every output and
 // every state field.
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reference.h"
+#include "processor/rule.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
 
@@ -216,12 +216,12 @@ int random_count(Random &r) {
     }
 }
 
-// Runs one block through the processor and the model and compares the
+// Runs one block through the processor and the rule and compares the
 // outputs, the buffers around the block and the state. The output may
 // share an input's buffer, and the block starts at any alignment. Exact
 // buffers have no room around them, so that a sanitizer sees any read
 // beyond the block (then nothing around is checked).
-bool same_block(tirovane &p, ref::Model &m, Random &r, int count, const std::vector<float> &freq,
+bool same_block(tirovane &p, phasor::Rule &m, Random &r, int count, const std::vector<float> &freq,
                 const std::vector<float> &reset, std::string *why, bool exact = false) {
     const int at = exact ? 0 : r.below(4);
     const std::size_t size = static_cast<std::size_t>(exact ? count : count + 8);
@@ -274,7 +274,7 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
     int rate = random_rate(r);
     tirovane p;
     p.init(rate);
-    ref::Model m(rate);
+    phasor::Rule m(rate);
     Source src(r, rate);
     std::vector<float> f, x;
     for (long done = 0; done < samples;) {
@@ -320,7 +320,7 @@ class Differential : public ::testing::TestWithParam<ModeCase> {};
 
 // Default modes and the layer's (results and operands flushed) carry
 // most samples; the others show that nothing relies on a mode.
-TEST_P(Differential, StreamsGiveTheModelsBits) {
+TEST_P(Differential, StreamsGiveTheRulesBits) {
     const ModeCase &c = GetParam();
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
@@ -339,7 +339,7 @@ TEST_P(Differential, StreamsGiveTheModelsBits) {
 
 // Any field values at all, reachable or not: negative, signed-zero and
 // NaN counts, phases that no count gives, frequencies of every kind.
-TEST_P(Differential, AnyStateGivesTheModelsBits) {
+TEST_P(Differential, AnyStateGivesTheRulesBits) {
     const ModeCase &c = GetParam();
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
@@ -366,26 +366,28 @@ TEST_P(Differential, AnyStateGivesTheModelsBits) {
         const int rate = random_rate(r);
         tirovane p;
         p.init(rate);
-        ref::Model m(rate);
+        phasor::Rule m(rate);
+        // [0] too: the processor must not read it.
         for (int i = 0; i < 2; i++) {
-            m.phase_mag[i] = p.phase_mag[i] = value(rate);
-            m.held_freq[i] = p.held_freq[i] = value(rate);
-            m.elapsed[i] = p.elapsed[i] = value(rate);
-            m.phase[i] = p.phase[i] = value(rate);
+            p.phase_mag[i] = value(rate);
+            p.held_freq[i] = value(rate);
+            p.elapsed[i] = value(rate);
+            p.phase[i] = value(rate);
             // The sign terms the arithmetic gives, mostly.
-            m.sign[i] = p.sign[i] = r.below(4) ? static_cast<float>(r.below(2)) : value(rate);
+            p.sign[i] = r.below(4) ? static_cast<float>(r.below(2)) : value(rate);
         }
         // Often a consistent pair: a count and the phase it gives (while
         // running) at the held frequency, in this build's order.
         if (r.below(2)) {
-            const float el = m.elapsed[1], hf = m.held_freq[1];
-            const float ph = ref::native == ref::Order::linux_x86_64
-                                 ? ((1.0f * m.inv_rate) * hf) * el
-                                 : ((el * m.inv_rate) * hf) * 1.0f;
-            m.phase[1] = p.phase[1] = ph;
+            const float el = p.elapsed[1], hf = p.held_freq[1];
+            const float ph = phasor::native == phasor::Order::linux_build
+                                 ? ((1.0f * p.inv_rate) * hf) * el
+                                 : ((el * p.inv_rate) * hf) * 1.0f;
+            p.phase[1] = ph;
             if (r.below(2))
-                m.phase_mag[1] = p.phase_mag[1] = 0.0f;
+                p.phase_mag[1] = 0.0f;
         }
+        m.state = tt::state_before(p);
         Source src(r, rate);
         const int count = 1 + r.below(100);
         f.resize(static_cast<std::size_t>(count));
@@ -417,17 +419,18 @@ TEST(DifferentialTiny, SubnormalPhaseBeforeAStop) {
                                                   << hf << ", modes " << flushes);
                 tirovane p;
                 p.init(44100);
-                ref::Model m(44100);
+                phasor::Rule m(44100);
                 const float el = from_bits(eb);
-                const float ph = ref::native == ref::Order::linux_x86_64
-                                     ? ((1.0f * m.inv_rate) * hf) * el
-                                     : ((el * m.inv_rate) * hf) * 1.0f;
+                const float ph = phasor::native == phasor::Order::linux_build
+                                     ? ((1.0f * p.inv_rate) * hf) * el
+                                     : ((el * p.inv_rate) * hf) * 1.0f;
                 for (int i = 0; i < 2; i++) {
-                    m.phase_mag[i] = p.phase_mag[i] = 0.0f;
-                    m.held_freq[i] = p.held_freq[i] = hf;
-                    m.elapsed[i] = p.elapsed[i] = el;
-                    m.phase[i] = p.phase[i] = ph;
+                    p.phase_mag[i] = 0.0f;
+                    p.held_freq[i] = hf;
+                    p.elapsed[i] = el;
+                    p.phase[i] = ph;
                 }
+                m.state = tt::state_before(p);
                 std::vector<float> f(12, hf), x(12, 0.0f);
                 x[0] = -1.0f;
                 std::string why;
@@ -460,7 +463,7 @@ TEST(DifferentialLong, CountsNearTheirLimits) {
             Random r(static_cast<unsigned>(row.rate) + flushes);
             tirovane p;
             p.init(row.rate);
-            ref::Model m(row.rate);
+            phasor::Rule m(row.rate);
             const long length = row.freq == 0.001f ? 17000000L : 2200000L;
             const int block = 4096;
             std::vector<float> f(block, row.freq), x(block, 0.0f);

@@ -198,8 +198,8 @@ std::vector<Case> build() {
 
 } // namespace
 
-std::optional<std::uint32_t> bits_for(const Expect &e, ref::Order order) {
-    const bool win = order == ref::Order::windows_i686;
+std::optional<std::uint32_t> bits_for(const Expect &e, phasor::Order order) {
+    const bool win = order == phasor::Order::windows_build;
     switch (e.kind) {
     case Kind::both:
         return e.linux_bits;
@@ -220,7 +220,7 @@ const std::vector<Case> &cases() {
     return all;
 }
 
-void expect_documented(const Case &c, const std::vector<float> &out, ref::Order order) {
+void expect_documented(const Case &c, const std::vector<float> &out, phasor::Order order) {
     int checked = 0;
     for (const Expect &e : c.expects) {
         SCOPED_TRACE(::testing::Message() << "sample " << e.n);

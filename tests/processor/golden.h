@@ -1,4 +1,4 @@
-// Documented outputs of the phasor at 44100 Hz, per case, for the model and
+// Documented outputs of the phasor at 44100 Hz, per case, for the rule and
 // the processor to be checked against.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reference.h"
+#include "processor/rule.h"
 #include "support.h"
 
 namespace golden {
@@ -33,7 +33,7 @@ struct Expect {
 };
 
 // The documented bits for a build, or nothing if undocumented (or NaN).
-std::optional<std::uint32_t> bits_for(const Expect &e, ref::Order order);
+std::optional<std::uint32_t> bits_for(const Expect &e, phasor::Order order);
 
 struct Case {
     std::string name;
@@ -50,7 +50,7 @@ const std::vector<Case> &cases();
 
 // Checks a run's outputs against the case's documented values for the
 // given order, and its drops when the case lists them.
-void expect_documented(const Case &c, const std::vector<float> &out, ref::Order order);
+void expect_documented(const Case &c, const std::vector<float> &out, phasor::Order order);
 
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 

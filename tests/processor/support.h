@@ -1,5 +1,5 @@
 // Helpers shared by the processor tests: bit views of floats, input
-// signals, and running the processor or the model over them.
+// signals, and running the processor or the plain rule over them.
 #pragma once
 
 #include <cmath>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "processor/rule.h"
 #include "processor/tirovane.h"
-#include "reference.h"
 #include "util/floatbits.h"
 
 namespace tt {
@@ -65,7 +65,7 @@ inline std::vector<float> run(tirovane &p, const Inputs &in, const std::vector<i
     return out;
 }
 
-inline std::vector<float> run(ref::Model &m, const Inputs &in) {
+inline std::vector<float> run(phasor::Rule &m, const Inputs &in) {
     std::vector<float> out;
     for (int n = 0; n < in.size(); n++)
         out.push_back(m.step(in.freq[n], in.reset[n]));
@@ -94,47 +94,53 @@ inline ::testing::AssertionResult same_outputs(const std::vector<float> &expecte
     return ::testing::AssertionSuccess();
 }
 
-// The processor's whole state against the model's.
-inline ::testing::AssertionResult same_state(const ref::Model &m, const tirovane &p) {
-    if (m.given_rate != p.given_rate || m.clamped_rate != p.clamped_rate)
+// The processor's state against a snapshot of itself, element by element.
+inline ::testing::AssertionResult same_state(const tirovane &want, const tirovane &got) {
+    if (want.given_rate != got.given_rate || want.clamped_rate != got.clamped_rate)
         return ::testing::AssertionFailure()
-               << "rates " << p.given_rate << "/" << p.clamped_rate << ", expected " << m.given_rate
-               << "/" << m.clamped_rate;
-    struct Pair {
+               << "rates " << got.given_rate << "/" << got.clamped_rate << ", expected "
+               << want.given_rate << "/" << want.clamped_rate;
+    const struct {
         const char *name;
         const float *want;
         const float *got;
-    } pairs[] = {{"phase_mag", m.phase_mag, p.phase_mag},
-                 {"held_freq", m.held_freq, p.held_freq},
-                 {"elapsed", m.elapsed, p.elapsed},
-                 {"phase", m.phase, p.phase},
-                 {"sign", m.sign, p.sign},
-                 {"inv_rate", &m.inv_rate, &p.inv_rate}};
-    for (const Pair &q : pairs) {
-        const int size = q.got == &p.inv_rate ? 1 : 2;
-        for (int i = 0; i < size; i++) {
+        int size;
+    } fields[] = {{"phase_mag", want.phase_mag, got.phase_mag, 2},
+                  {"held_freq", want.held_freq, got.held_freq, 2},
+                  {"elapsed", want.elapsed, got.elapsed, 2},
+                  {"phase", want.phase, got.phase, 2},
+                  {"sign", want.sign, got.sign, 2},
+                  {"inv_rate", &want.inv_rate, &got.inv_rate, 1}};
+    for (const auto &q : fields)
+        for (int i = 0; i < q.size; i++) {
             auto r = same_value(q.want[i], q.got[i]);
             if (!r)
                 return r << " in " << q.name << "[" << i << "]";
         }
-    }
     return ::testing::AssertionSuccess();
 }
 
-// The processor's state against a snapshot of itself.
-inline ::testing::AssertionResult same_state(const tirovane &want, const tirovane &got) {
-    ref::Model m(0);
-    m.given_rate = want.given_rate;
-    m.clamped_rate = want.clamped_rate;
-    m.inv_rate = want.inv_rate;
+// What the processor's last sample left, as the rule holds it.
+inline phasor::State state_before(const tirovane &p) {
+    return {p.phase_mag[1], p.held_freq[1], p.elapsed[1], p.phase[1], p.sign[1]};
+}
+
+// The processor's whole state against the rule's: between samples both
+// elements of each pair hold what the last sample left.
+inline ::testing::AssertionResult same_state(const phasor::Rule &m, const tirovane &p) {
+    tirovane want;
+    want.given_rate = m.given_rate;
+    want.clamped_rate = m.clamped_rate;
+    want.inv_rate = m.inv_rate;
+    const phasor::State &s = m.state;
     for (int i = 0; i < 2; i++) {
-        m.phase_mag[i] = want.phase_mag[i];
-        m.held_freq[i] = want.held_freq[i];
-        m.elapsed[i] = want.elapsed[i];
-        m.phase[i] = want.phase[i];
-        m.sign[i] = want.sign[i];
+        want.phase_mag[i] = s.phase_mag;
+        want.held_freq[i] = s.held_freq;
+        want.elapsed[i] = s.elapsed;
+        want.phase[i] = s.phase;
+        want.sign[i] = s.sign;
     }
-    return same_state(m, got);
+    return same_state(want, p);
 }
 
 } // namespace tt

@@ -13,7 +13,7 @@
 
 #include "golden.h"
 #include "platform/flavour.h"
-#include "reference.h"
+#include "processor/rule.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
 #include "ui/UI.h"
@@ -240,7 +240,7 @@ TEST_P(TirovaneGolden, DocumentedOutputs) {
     const golden::Case &c = GetParam();
     tirovane p = started(44100);
     const std::vector<float> out = tt::run(p, tt::make_inputs(c.length, c.freq, c.reset));
-    golden::expect_documented(c, out, ref::native);
+    golden::expect_documented(c, out, phasor::native);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TirovaneGolden, ::testing::ValuesIn(golden::cases()),
@@ -693,12 +693,12 @@ TEST(TirovaneBlocks, OutputMayShareAnInputBuffer) {
 TEST(TirovaneLong, CountStopsAt2To24) {
     constexpr int stall = 16777216;
     constexpr int block = 65536;
-    const bool on_linux = ref::native == ref::Order::linux_x86_64;
+    const bool on_linux = phasor::native == phasor::Order::linux_build;
     tirovane p = started(44100);
-    // The processor follows this build's model; the Linux model must give
+    // The processor follows this build's rule; the Linux order must give
     // the documented values in any build.
-    ref::Model mine(44100);
-    ref::Model lin(44100, ref::Order::linux_x86_64);
+    phasor::Rule mine(44100);
+    phasor::Rule lin(44100, phasor::Order::linux_build);
 
     std::vector<float> f(block), x(block, 0.0f), y(block), ly(block);
     // Runs n samples of one frequency; false on the first mismatch.
@@ -713,7 +713,7 @@ TEST(TirovaneLong, CountStopsAt2To24) {
                 ly[i] = lin.step(freq, 0);
                 const float m = on_linux ? ly[i] : mine.step(freq, 0);
                 if (bits(m) != bits(y[i])) {
-                    ADD_FAILURE() << "sample " << done + i << ": model " << m << ", got " << y[i];
+                    ADD_FAILURE() << "sample " << done + i << ": rule " << m << ", got " << y[i];
                     return false;
                 }
             }
@@ -756,9 +756,9 @@ TEST(TirovaneLong, CountStopsAt2To24) {
 }
 
 // ---------------------------------------------------------------------------
-// The processor against the model of this build, sample by sample.
+// The processor against the rule in this build's order, sample by sample.
 
-TEST(TirovaneVsModel, DocumentedAndHoldCases) {
+TEST(TirovaneVsRule, DocumentedAndHoldCases) {
     std::vector<std::pair<std::string, Inputs>> all;
     for (const golden::Case &c : golden::cases())
         all.push_back({c.name, tt::make_inputs(c.length, c.freq, c.reset)});
@@ -768,7 +768,7 @@ TEST(TirovaneVsModel, DocumentedAndHoldCases) {
     for (const auto &[name, in] : all) {
         SCOPED_TRACE(name);
         tirovane p = started(44100);
-        ref::Model m(44100);
+        phasor::Rule m(44100);
         for (int n = 0; n < in.size(); n++) {
             float f = in.freq[n], x = in.reset[n], y = -7;
             float *ins[2] = {&f, &x};
@@ -823,14 +823,14 @@ float random_reset(Random &r) {
     }
 }
 
-TEST(TirovaneVsModel, RandomInputs) {
+TEST(TirovaneVsRule, RandomInputs) {
     const int rates[] = {44100, 48000, 96000, 192000, 250000, 1, 2, 0, -5, 3, 8000, 11025};
     for (unsigned trial = 0; trial < 60; trial++) {
         SCOPED_TRACE(::testing::Message() << "trial " << trial);
         Random r(trial + 1);
         int rate = trial < 12 ? rates[trial] : r.below(200000);
         tirovane p = started(rate);
-        ref::Model m(rate);
+        phasor::Rule m(rate);
         float freq = random_freq(r, rate), reset = 0;
         for (int done = 0, blocks = 0; done < 4000; blocks++) {
             if (r.below(30) == 0) {

@@ -1,0 +1,146 @@
+// What a held frequency fixes for every sample it meets: computed once
+// per frequency instead of once per sample, with the very operations of
+// the per-sample rule (processor/rule.h), so the bits are the same.
+// Each is a value made by one function and never edited afterwards.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/cpu.h"
+#include "platform/flavour.h"
+#include "util/floatbits.h"
+
+namespace phasor {
+
+using flavour::windows_order;
+
+using floatbits::bits;
+using floatbits::from_bits;
+
+// The rate as the arithmetic reads it: clamped_rate as a float, and
+// inv_rate.
+struct Rate {
+    float rate;
+    float inv_rate;
+};
+
+// A finite frequency above rate / FLT_MIN (only at rates below 4) gives a
+// period below the smallest normal float, which flush-to-zero, the mode
+// the object runs in, turns into 0: fmodf would then make the phasor NaN
+// from a finite input, for as long as it is held. Such a period is shorter
+// than any sample, so the count wraps to 0 at every sample instead. An
+// infinite frequency keeps its NaN.
+inline bool flushed_period(float period, float w) {
+    return period == 0.0f && w == w && w != 0.0f && std::fabs(w) <= FLT_MAX;
+}
+
+// How a sample forms its count: (elapsed + 1) * run, (elapsed + 1) itself
+// (run 1), or not at all: while the reset holds a NaN or infinite
+// frequency, count and phase are +0 (see side_of). plus_one is 1, the
+// truth value of run == 1, which the compiler then stores as it is.
+enum class Count : unsigned char { times_run, plus_one, cleared };
+
+// What a held frequency and an enable value fix.
+struct Side {
+    float period;
+    float period_mag;  // |period|
+    float period_mag2; // 2 |period|, exact (or inf)
+    float run;         // 0 or 1
+    float sign;        // 0 or 1
+    float slope;       // (enable * inv_rate) * held_freq: the Linux order's phase per count
+    float enable;      // 0 or 1
+    Count count;
+    bool flushed; // see rem()
+};
+
+inline Side side_of(float held_freq, Rate r, bool enabled) {
+    Side s;
+    // An opaque 1 or 0: a product with a known 1 would be folded away,
+    // but under flush-to-zero or denormals-are-zero hf * 1 is not hf for
+    // a subnormal hf, and the per-sample rule multiplies.
+    float enable = enabled ? 1.0f : 0.0f;
+    cpu::opaque(enable);
+    s.enable = enable;
+    const float w = held_freq * enable;
+    s.period = r.rate / w;
+    s.run = (w == w && w != 0.0f) ? 1.0f : 0.0f;
+    if constexpr (flavour::nan_negative)
+        s.sign = (w < 0.0f || w != w) ? 1.0f : 0.0f;
+    else
+        s.sign = w < 0.0f ? 1.0f : 0.0f;
+    s.slope = (enable * r.inv_rate) * held_freq;
+    s.period_mag = std::fabs(s.period);
+    s.period_mag2 = 2.0f * s.period_mag;
+    s.count = static_cast<Count>(s.run == 1.0f);
+    s.flushed = flushed_period(s.period, w);
+    // The reset wins over a NaN or infinite frequency: inf * 0 would make
+    // the count NaN, so instead count, phase and sign term are +0, as a
+    // finite frequency under the reset leaves them, and the ramp starts
+    // from 0 when the reset lets go.
+    if (!enabled && !(std::fabs(held_freq) <= FLT_MAX)) {
+        s.count = Count::cleared;
+        s.sign = 0.0f;
+    }
+    return s;
+}
+
+// The constants of one held frequency: its running side (enable 1) and
+// what the runs of processor/runs.h may assume of it. Made anew in every
+// block, not kept in the object: the public fields stay the whole state,
+// and the constants hang on the floating-point modes, which only a read
+// of the mode register would tell (on x86 a read that waits for the work
+// in flight).
+struct Constants {
+    Rate rate;
+    float held_freq; // the frequency they are for
+    Side running;
+    // A run of four at a time (run_rising) may start.
+    bool rising_ok;
+    // w = 0 whether enabled or not (run_still).
+    bool still_ok;
+    // The outputs of a run are the phases themselves.
+    bool nocheck;
+    // Counts of a run stay below this: 2^20, and the top of the period's
+    // binade.
+    float count_bound;
+
+    // The phase of a count on a side, in the build's product order.
+    float phase_of(float elapsed, const Side &s) const {
+        if constexpr (windows_order)
+            return ((elapsed * rate.inv_rate) * held_freq) * s.enable;
+        else
+            return s.slope * elapsed;
+    }
+};
+
+inline Constants constants_of(float held_freq, Rate r) {
+    Constants k;
+    k.rate = r;
+    k.held_freq = held_freq;
+    k.running = side_of(held_freq, r, true);
+    const Side &s = k.running;
+    const float ah = std::fabs(held_freq);
+    // Periods of 8 samples or more (at most one wrap per group of 4),
+    // counts below 2^20 (each phase then rises strictly above the one
+    // before, see run()), and a frequency far from the subnormals.
+    k.rising_ok = s.count == Count::plus_one && ah >= 0x1p-30f && ah <= 0x1p30f &&
+                  s.period_mag >= 8.0f && s.period_mag <= 0x1p20f;
+    k.count_bound = 0x1p20f;
+    k.nocheck = false;
+    k.still_ok = s.count != Count::plus_one && ah <= FLT_MAX;
+    if (k.rising_ok) {
+        // 2^(e+1) for the binade [2^e, 2^(e+1)) of the period: counts
+        // below it are multiples of the period's ulp.
+        const float binade = from_bits((bits(s.period_mag) & 0x7F800000u) + 0x00800000u);
+        k.count_bound = binade < k.count_bound ? binade : k.count_bound;
+        // The phase grows with the count, so the largest count below the
+        // period bounds every phase of a run.
+        const float below = from_bits(bits(s.period_mag) - 1);
+        k.nocheck = held_freq > 0.0f && k.phase_of(below, s) < 1.0f;
+    }
+    return k;
+}
+
+} // namespace phasor

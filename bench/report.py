@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Prints the table of make bench from the results in a directory:
 compute.json (Google Benchmark, Linux), layer.json (layer_timer, Linux),
-pd.json (pd_bench.py) and windows.jsonl (compute_timer under wine).
+pd.json (pd_bench.py), pd_blocks_time.json and pd_blocks_instructions.json
+(pd_blocks.py) and windows.jsonl (compute_timer under wine). With
+--instructions only the lines of pd_blocks_instructions.json, with
+--blocks only those of both pd_blocks files.
 
-usage: report.py <results directory>
+usage: report.py [--instructions | --blocks] <results directory>
 """
 import json
 import os
@@ -24,8 +27,59 @@ def gbench(path):
     return out
 
 
+# The goal of tirovane~ / phasor~ per block size and frequency input.
+BLOCK_GOALS = {(64, "steady"): 0.5, (64, "block"): 0.7, (64, "sample"): 0.7, (1024, "steady"): 0.3}
+INPUT_NAMES = {"steady": "steady", "block": "a new value every block",
+               "sample": "a new value every sample"}
+
+
+def block_cases(data):
+    """(case key, Pd, block, input) in the order of the table."""
+    out = []
+    for key in data["cases"]:
+        pd, block, inp = key.rsplit("/", 2)
+        out.append((key, pd, int(block), inp))
+    order = {"steady": 0, "block": 1, "sample": 2}
+    return sorted(out, key=lambda c: (data["pds"].index(c[1]), c[2], order[c[3]]))
+
+
+def block_rows(row, d, timed):
+    """The lines of pd_blocks.py: per Pd, block size and frequency input
+    the time ratio (when timed) and the instructions."""
+    with open(os.path.join(d, "pd_blocks_instructions.json")) as f:
+        ins = json.load(f)
+    tim = None
+    if timed:
+        with open(os.path.join(d, "pd_blocks_time.json")) as f:
+            tim = json.load(f)
+    for key, pd, block, inp in block_cases(ins):
+        goal = BLOCK_GOALS.get((block, inp))
+        what = "%s, block %d, %s: %d tirovane~ / phasor~" % (
+            pd, block, INPUT_NAMES[inp], ins["objects"])
+        if tim is not None:
+            t = tim["cases"][key]
+            row(what + ", time",
+                "%.1f / %.1f ns per object-block, empty subtracted; median of %d per-round "
+                "ratios (%.2f-%.2f), interleaved per block on CPU %d" % (
+                    t["tirovane_ns"], t["phasor_ns"], tim["rounds"], t["ratio_min"],
+                    t["ratio_max"], tim["cpu"]),
+                t["ratio"], goal)
+            what = "  the same"
+        c = ins["cases"][key]
+        tiro, phasor = c["tirovane"], c["phasor"]
+        perf = "perform routines %s / %s" % (
+            "%.0f" % tiro["perform"] if "perform" in tiro else "not found",
+            "%.0f" % phasor["perform"] if "perform" in phasor else "not named (stripped Pd)")
+        row(what + ", instructions (callgrind)",
+            "%.0f / %.0f per object-block, Pd's DSP tick net of the empty patch; %s" % (
+                tiro["net"], phasor["net"], perf),
+            tiro["net"] / phasor["net"], goal)
+
+
 def main():
-    d = sys.argv[1]
+    args = sys.argv[1:]
+    only = args[0] if args[:1] in (["--instructions"], ["--blocks"]) else None
+    d = args[-1]
     rows = []  # (what, figures, ratio, target, met)
 
     def row(what, figures, ratio, target=None, better="low"):
@@ -35,6 +89,11 @@ def main():
             met = "yes" if ok else "NO"
         tgt = "" if target is None else ("<= %g" % target if better == "low" else ">= %g" % target)
         rows.append((what, figures, "%.3g" % ratio, tgt, met))
+
+    if only:
+        block_rows(row, d, only == "--blocks")
+        print_table(rows)
+        return
 
     c = gbench(os.path.join(d, "compute.json"))
     for case, target in (("steady", 8), ("changing", 4), ("toggling", 2.5)):
@@ -86,6 +145,8 @@ def main():
                                               pd["phasor_per_object_second_s"]),
         pd["fexpr_per_phasor"])
 
+    block_rows(row, d, True)
+
     win = {}
     with open(os.path.join(d, "windows.jsonl")) as f:
         for line in f:
@@ -97,7 +158,10 @@ def main():
         base, fast = win["baseline/" + case], win["fast/" + case]
         row("Windows build under wine, %s: model / fast" % case,
             "%.1f / %.1f ns per 64" % (base, fast), base / fast)
+    print_table(rows)
 
+
+def print_table(rows):
     head = ("measure", "from", "ratio", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
     line = lambda r: "  ".join(r[i].ljust(widths[i]) for i in range(5)).rstrip()

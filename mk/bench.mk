@@ -2,27 +2,58 @@
 #   make bench  build the benchmark programs, run them (compute with Google
 #               Benchmark, the block routine in interleaved rounds, real Pd
 #               in batch mode,
-#               the Windows build's compute under wine) and print one table
-#               of ratios with the figures they came from. Not in make
-#               check: speed is measured here, never asserted there.
+#               the Windows build's compute under wine, and 200 tirovane~
+#               against 200 phasor~ in each Pd of BENCH_PDS, block by block
+#               and under callgrind: bench/pd_blocks.py) and print one
+#               table of ratios with the figures they came from. Not in
+#               make check: speed is measured here, never asserted there.
+#   make bench-blocks
+#               only pd_blocks.py, time and instructions, and its lines of
+#               the table (about two minutes)
+#   make bench-instructions
+#               only the callgrind part of pd_blocks.py (instructions per
+#               object-block; deterministic, some seconds) and its lines of
+#               the table
 # The build trees may be others, e.g. make bench BENCH_LINUX_DIR=/tmp/l.
 BENCH_LINUX_DIR ?= build/linux
 BENCH_WINDOWS_DIR ?= build/windows-i686
 BENCH_OUT ?= $(BENCH_LINUX_DIR)/bench
 BENCH_PD ?= pd
+# The Pds of bench/pd_blocks.py, LABEL=PROGRAM: the machine's and Pd 0.56
+# where make pd-hosts has built it (run first by make bench).
+BENCH_PD056 ?= build/hosts/pd-0.56-linux/bin/pd
+BENCH_PDS ?= pd=$(BENCH_PD) $(if $(wildcard $(BENCH_PD056)),pd-0.56=$(BENCH_PD056))
+# Rounds of the per-block timing; the core it runs on (the last one).
+BENCH_PD_ROUNDS ?= 12
+BENCH_CPU ?= $(shell echo $$(($$(nproc) - 1)))
 # Repetitions of each Google Benchmark, in random order among the others
 # so that a change of the machine's pace moves all alike; the table takes
 # their medians.
 BENCH_REPS ?= 21
 # The benchmarks on one core, where taskset exists.
-BENCH_PIN := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(($$(nproc) - 1)))
+BENCH_PIN := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $(BENCH_CPU))
 BENCH_FLAGS := --benchmark_format=json --benchmark_repetitions=$(BENCH_REPS) \
     --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.05
 
-.PHONY: bench
+BENCH_BLOCKS = python3 bench/pd_blocks.py $(1) --plugins $(BENCH_LINUX_DIR)/bin \
+    $(foreach p,$(BENCH_PDS),--pd $(p))
+BENCH_NO_PD056 = $(if $(wildcard $(BENCH_PD056)),,echo "bench: no Pd 0.56 at $(BENCH_PD056) \
+    (make pd-hosts builds it), measured without it" >&2)
 
-bench: deps
+# The pd_blocks.py part of make bench, recipe lines.
+define BENCH_RUN_BLOCKS
+@$(BENCH_NO_PD056)
+@echo "bench: Pd per block, interleaved" >&2
+@$(call BENCH_BLOCKS,time) --probe $(BENCH_LINUX_DIR)/bench/probe \
+    --rounds $(BENCH_PD_ROUNDS) --cpu $(BENCH_CPU) >$(BENCH_OUT)/pd_blocks_time.json
+@echo "bench: Pd per block, instructions under callgrind" >&2
+@$(call BENCH_BLOCKS,instructions) --jobs $(JOBS) >$(BENCH_OUT)/pd_blocks_instructions.json
+endef
+
+.PHONY: bench bench-blocks bench-instructions
+
+bench: deps pd-hosts
 	@[ -f $(BENCH_LINUX_DIR)/CMakeCache.txt ] || cmake --preset linux -B $(BENCH_LINUX_DIR) >/dev/null
 	@[ -f $(BENCH_WINDOWS_DIR)/CMakeCache.txt ] || \
 	    cmake --preset windows-i686 -B $(BENCH_WINDOWS_DIR) >/dev/null
@@ -35,7 +66,23 @@ bench: deps
 	@$(BENCH_PIN) $(BENCH_LINUX_DIR)/bin/layer_timer >$(BENCH_OUT)/layer.json
 	@echo "bench: Pd" >&2
 	@python3 bench/pd_bench.py $(BENCH_PD) $(BENCH_LINUX_DIR)/bin >$(BENCH_OUT)/pd.json
+	$(BENCH_RUN_BLOCKS)
 	@echo "bench: Windows build under wine" >&2
 	@$(BENCH_PIN) tools/wine-run $(BENCH_WINDOWS_DIR)/bin/compute_timer.exe \
 	    >$(BENCH_OUT)/windows.jsonl
 	@python3 bench/report.py $(BENCH_OUT)
+
+bench-instructions: pd-hosts
+	@[ -f $(BENCH_LINUX_DIR)/CMakeCache.txt ] || cmake --preset linux -B $(BENCH_LINUX_DIR) >/dev/null
+	@cmake --build $(BENCH_LINUX_DIR) -j $(JOBS) --target tirovane_plugin >/dev/null
+	@mkdir -p $(BENCH_OUT)
+	@$(BENCH_NO_PD056)
+	@$(call BENCH_BLOCKS,instructions) --jobs $(JOBS) >$(BENCH_OUT)/pd_blocks_instructions.json
+	@python3 bench/report.py --instructions $(BENCH_OUT)
+
+bench-blocks: pd-hosts
+	@[ -f $(BENCH_LINUX_DIR)/CMakeCache.txt ] || cmake --preset linux -B $(BENCH_LINUX_DIR) >/dev/null
+	@cmake --build $(BENCH_LINUX_DIR) -j $(JOBS) --target tirovane_plugin tickstamp >/dev/null
+	@mkdir -p $(BENCH_OUT)
+	$(BENCH_RUN_BLOCKS)
+	@python3 bench/report.py --blocks $(BENCH_OUT)

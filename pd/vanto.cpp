@@ -12,6 +12,8 @@
 #include "util/mem.h"
 
 static t_class *vanto_class;
+// Whether the plug-in's processor may compute in place (vanto_setup).
+static bool vanto_in_place;
 
 // Selectors of the control descriptions, in the order of ui_elem_type_t.
 static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vbargraph,
@@ -28,7 +30,7 @@ int vanto_toint(t_float v) {
     return static_cast<int>(v);
 }
 
-static void vanto_release(t_vanto *x) {
+void vanto_free(t_vanto *x) {
     delete x->label;
     delete x->processor;
     delete x->controls;
@@ -51,11 +53,9 @@ static void vanto_release(t_vanto *x) {
 #endif
 }
 
-void vanto_free(t_vanto *x) { vanto_release(x); }
-
 // A failed creation leaves an inert object that Pd can still delete.
 static t_vanto *vanto_fail(t_vanto *x) {
-    vanto_release(x);
+    vanto_free(x);
     x->processor = nullptr;
     x->controls = nullptr;
     x->label = nullptr;
@@ -113,8 +113,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->nchans = 1;
     x->chans_room = 1;
     x->chans = nullptr;
-    x->vecs_apart = false;
-    x->vecs_whole = false;
+    x->vecs = vanto_vecs::tangled;
+    x->in_place = vanto_in_place;
 #if PD_FLOATSIZE == 64
     x->wide = nullptr;
     x->wide_pool = nullptr;
@@ -271,7 +271,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
     }
 }
 
-void vanto_setup() {
+void vanto_setup(bool in_place) {
+    vanto_in_place = in_place;
     // In Pd64 this is class_new64, which a 32-bit Pd refuses with null (and
     // a Pd64 refuses the 32-bit class_new): then there is no class to set up.
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),

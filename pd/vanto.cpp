@@ -121,18 +121,15 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
 #endif
     x->told_left = false;
 
-    x->label = mem::make<std::string>(vanto_name);
+    x->label = mem::make<mem::string>(vanto_name);
     x->processor = vanto_create();
     x->controls = mem::make<PdUI>(name ? name->s_name : nullptr);
     if (!x->processor || !x->controls || !x->label)
         return vanto_fail(x);
     if (name) {
         try {
-            // Growing the label beyond its room takes a heap block, which
-            // the allocation functions may refuse like any other.
-            const std::size_t size = x->label->size() + 1 + std::strlen(name->s_name);
-            if (size > x->label->capacity() && mem::refuse())
-                throw std::bad_alloc();
+            // One growth at most, refused like any other allocation.
+            x->label->reserve(x->label->size() + 1 + std::strlen(name->s_name));
             *x->label += ' ';
             *x->label += name->s_name;
         } catch (const std::bad_alloc &) {

@@ -3,9 +3,8 @@
 // and exports its own setup entry, which calls vanto_setup.
 #pragma once
 
-#include <string>
-
 #include "m_pd.h"
+#include "util/mem.h"
 
 class dsp;
 class PdUI;
@@ -53,7 +52,7 @@ struct t_vanto {
     t_object obj;
     dsp *processor;
     PdUI *controls;
-    std::string *label;
+    mem::string *label;
     int active;
     int fade_left;
     int fade_blocks;

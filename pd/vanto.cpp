@@ -185,6 +185,8 @@ static bool vanto_isfloat(const t_atom *a) {
 // leading "/", else its last levels, up to the path without its "/".
 static bool vanto_names(const char *sel, std::size_t ls, const char *path) {
     const std::size_t lp = std::strlen(path);
+    // An empty selector (or an empty path) names every control: a message
+    // with the empty symbol reads or sets them all. Intended.
     if (ls == 0 || lp == 0)
         return true;
     if (sel[0] == '/')
@@ -245,6 +247,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
             pd_error(x, "[vanto] %s: bad control argument: %s", x->label->c_str(), sel);
         }
     }
+    // A control named "active" shadows the switch: a processor that
+    // declares one takes the message, and the switch is not touched.
     if (matched > 0)
         return;
     // (By name: Pd's s_float and s_list would be two more imports.)
@@ -290,6 +294,8 @@ void vanto_setup(bool in_place) {
     s_hslider = gensym("hslider");
     s_nentry = gensym("nentry");
     s_vbargraph = gensym("vbargraph");
+    // Seven letters: the selector that every listener of the control
+    // descriptions matches, not a typo of "hbargraph".
     s_hbargraph = gensym("hbargrap");
 
     dsp *probe = vanto_create();

@@ -1,6 +1,6 @@
-// The block routine: the chain set-up (rate, fade length, vectors,
-// scratch buffers) and the kinds of block (running, fading, passing
-// through or silent).
+// The block routine: the chain set-up (rate, fade length, vectors and
+// how they lie, scratch buffers) and the kinds of block (compute, pass,
+// silence, fade).
 #include <cstdint>
 #include <cstring>
 

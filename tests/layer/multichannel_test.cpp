@@ -93,7 +93,7 @@ void expect_channels_as_mono(int nf, int nr, int blocks, int share = -1) {
 // output lies on that channel's own reset, and through the scratch
 // buffers where a later channel reads a narrower reset's channel too
 // (4 channels on 3 resets: channel 3 reads channel 0's). Mono bits either
-// way.
+// way, and in Pd64, whose float stages never share.
 TEST(Multichannel, OutletOnAnInputsVectorAsMono) {
     tirovane_plugin();
     const struct {
@@ -109,7 +109,9 @@ TEST(Multichannel, OutletOnAnInputsVectorAsMono) {
             host::dsp_begin();
             probe.build();
             ASSERT_EQ(probe.sig->out(0), probe.sig->in(1)) << c.nf << " and " << c.nr;
-            EXPECT_EQ(vanto(probe.ob)->vecs, c.vecs) << c.nf << " and " << c.nr;
+            // (Pd64's layer computes on float stages of its own, apart.)
+            EXPECT_EQ(vanto(probe.ob)->vecs, PD_FLOATSIZE == 64 ? vanto_vecs::apart : c.vecs)
+                << c.nf << " and " << c.nr;
             host::dsp_begin();
         }
         expect_channels_as_mono(c.nf, c.nr, 200, 1);

@@ -2,10 +2,10 @@
 // program (Linux) and the self-timed one (Windows).
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
+
+#include "util/floatbits.h"
 
 namespace bench {
 
@@ -18,12 +18,6 @@ enum class Case {
     denormal_reset,
     denormal_both,
 };
-
-inline float subnormal(std::uint32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 struct Inputs {
     std::vector<float> freq, reset;
@@ -43,14 +37,14 @@ inline Inputs make_inputs(Case c) {
             in.reset[n] = n % 2 ? -1.0f : 0.0f;
             break;
         case Case::denormal_freq:
-            in.freq[n] = subnormal(0x00012345u + (n & 7));
+            in.freq[n] = floatbits::from_bits(0x00012345u + (n & 7));
             break;
         case Case::denormal_reset:
-            in.reset[n] = subnormal(0x00054321u);
+            in.reset[n] = floatbits::from_bits(0x00054321u);
             break;
         case Case::denormal_both:
-            in.freq[n] = subnormal(0x00012345u + (n & 7));
-            in.reset[n] = subnormal(0x00054321u);
+            in.freq[n] = floatbits::from_bits(0x00012345u + (n & 7));
+            in.reset[n] = floatbits::from_bits(0x00054321u);
             break;
         default:
             break;

@@ -2,12 +2,14 @@
 // for instruction counts under callgrind (no timing here):
 //   valgrind --tool=callgrind --toggle-collect='vanto_perform*'
 //       layer_blocks <kind> <channels> <blocks> [plug-in file]
-// kind: steady, shared (the outlet on the reset inlet's vector), fading
+// kind: steady, shared (the outlet on the reset inlet's vector, as Pd lays
+// out an object whose reset inlet is unconnected), fading
 // (whole fades, fade_left from fade_blocks down to 1), bypassed. Blocks of
 // 64 samples at 44100 Hz, the frequency 441 Hz and the reset 0 in every
 // channel. With more than one channel the host plays Pd 0.56.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pd/vanto.h"
 #include "tests/host/host.h"
@@ -29,21 +31,14 @@ int main(int argc, char **argv) {
     t_object *ob = host::create("tirovane~");
     auto *x = reinterpret_cast<t_vanto *>(ob);
     host::dsp_begin();
-    host::Signals *sig = channels > 1 ? host::dsp_object_mc(ob, 64, 44100, {channels, channels})
-                                      : host::dsp_object(ob, 64, 44100);
+    const std::vector<int> share = {kind == "shared" ? 1 : -1};
+    host::Signals *sig = host::dsp_object_shared(
+        ob, 64, 44100, {channels > 1 ? channels : 1, channels > 1 ? channels : 1}, share);
     for (int c = 0; c < channels; c++)
         for (int j = 0; j < 64; j++) {
             sig->in(0, c)[j] = 441;
             sig->in(1, c)[j] = 0;
         }
-    if (kind == "shared") {
-        for (int c = 0; c < channels; c++)
-            x->out_vecs[c] = x->in_vecs[2 * c + 1];
-        // What a multichannel chain's set-up finds for these vectors,
-        // which it checks once: each output is an input.
-        x->vecs_apart = false;
-        x->vecs_whole = true;
-    }
     x->active = kind != "bypassed";
     for (int b = 0; b < blocks; b++) {
         if (kind == "fading")

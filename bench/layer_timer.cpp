@@ -32,13 +32,11 @@ class Object {
         ob_ = host::create("tirovane~");
         x_ = reinterpret_cast<t_vanto *>(ob_);
         host::dsp_begin();
-        host::Signals *sig = host::dsp_object(ob_, 64, 44100);
+        host::Signals *sig = host::dsp_object_shared(ob_, 64, 44100, {}, {shared ? 1 : -1});
         for (int j = 0; j < 64; j++) {
             sig->in(0)[j] = 441.0f;
             sig->in(1)[j] = 0.0f;
         }
-        if (shared)
-            x_->out_vecs[0] = x_->in_vecs[1];
         const host::Routine &r = host::chain().at(0);
         w_.push_back(reinterpret_cast<t_int>(r.fn));
         w_.insert(w_.end(), r.args.begin(), r.args.end());

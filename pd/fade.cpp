@@ -11,24 +11,35 @@ using simd::load;
 using simd::splat;
 using simd::store;
 
-// Samples [j, end) of one channel with the weights fv, fv - 4 step, ...:
-// per sample g = 1 - f, then the products and the sum of the rule.
+// The rule's sample, for one lane type: float for one sample, f4 for
+// four. Without a dry input `in` is not read (the caller passes any
+// value).
+template <bool on, bool dry, class T> inline T fade_sample(T wet, T in, T f, T one) {
+    const T g = one - f;
+    if (on)
+        return dry ? wet * g + in * f : wet * g;
+    return dry ? in * g + wet * f : wet * f;
+}
+
+// Sample j of every channel, in order, with the weight f.
+template <bool on, bool dry>
+inline void one_sample(float *const *out, float *const *wet, float *const *in, int channels, int j,
+                       float f) {
+    for (int i = 0; i < channels; i++)
+        out[i][j] = fade_sample<on, dry>(wet[i][j], dry ? in[i][j] : 0.0f, f, 1.0f);
+}
+
+// Samples [j, end) of one channel with the weights fv, fv - 4 step, ...
 // Returns the weights of the four samples from end. Four weight vectors
 // run 16 steps apart each, so that no chain of one subtraction per four
 // samples sets the pace; all stay exact, each being a weight of the
 // stretch minus 4, 8 or 16 steps (floats, as the step is one).
-template <bool active, bool equal>
+template <bool on, bool dry>
 f4 mix(float *out, const float *wet, const float *in, int j, int end, f4 fv, f4 step4) {
     const f4 one = splat(1.0f);
     auto four = [&](int k, f4 f) {
-        const f4 g = one - f;
         const f4 wv = load(wet + k);
-        f4 v;
-        if (active)
-            v = equal ? wv * g + load(in + k) * f : wv * g;
-        else
-            v = equal ? load(in + k) * g + wv * f : wv * f;
-        store(out + k, v);
+        store(out + k, fade_sample<on, dry>(wv, dry ? load(in + k) : wv, f, one));
     };
     const f4 step8 = step4 + step4, step16 = step8 + step8;
     f4 f0 = fv, f1 = fv - step4, f2 = fv - step8;
@@ -63,7 +74,8 @@ f4 mix(float *out, const float *wet, const float *in, int j, int end, f4 fv, f4 
 // but for a tie (s an odd multiple of u / 2 under round-to-nearest-even,
 // which goes by the parity of w). That holds from f on while w - s stays
 // at or above 2^e, found here in whole units of u (doc/exactness.md).
-int stretch(float f, float s, int want, float *step) {
+// (Inlined into each of the four mixes: it runs once per stretch.)
+inline __attribute__((always_inline)) int stretch(float f, float s, int want, float *step) {
     const std::uint32_t fb = floatbits::bits(f), sb = floatbits::bits(s);
     const int ea = static_cast<int>(fb >> 23), es = static_cast<int>(sb >> 23);
     // Both positive normals (then so is every w - s >= 2^e), s < f / 2^23.
@@ -108,23 +120,16 @@ int fade_carry(int left, int from_blocks, int to_blocks) {
     return carried;
 }
 
-void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, bool equal,
-              bool active, int n, fade_weights w, bool apart) {
+namespace {
+
+template <bool on, bool dry>
+void mix_block(float *const *out, float *const *wet, float *const *in, int channels, bool whole,
+               int n, fade_weights w) {
     float f = w.f;
     const float s = w.s;
-    // One sample, each channel in order.
-    auto one_sample = [&](int j, float fj) __attribute__((always_inline)) {
-        const float g = 1.0f - fj;
-        for (int i = 0; i < channels; i++) {
-            if (active)
-                out[i][j] = equal ? wet[i][j] * g + in[i][j] * fj : wet[i][j] * g;
-            else
-                out[i][j] = equal ? in[i][j] * g + wet[i][j] * fj : wet[i][j] * fj;
-        }
-    };
-    if (!apart) {
+    if (!whole) {
         for (int j = 0; j < n; j++) {
-            one_sample(j, f);
+            one_sample<on, dry>(out, wet, in, channels, j, f);
             f = f - s;
         }
         return;
@@ -139,7 +144,7 @@ void fade_mix(float *const *out, float *const *wet, float *const *in, int channe
         const int run = stretch(f, s, n - j, &step);
         // (Shorter stretches cost more to set up than they save.)
         if (run < 8) {
-            one_sample(j++, f);
+            one_sample<on, dry>(out, wet, in, channels, j++, f);
             f = f - s;
             continue;
         }
@@ -149,7 +154,7 @@ void fade_mix(float *const *out, float *const *wet, float *const *in, int channe
         // stores waits for them to reach the cache.
         float v = f;
         for (; (j & 3) != 0; j++) {
-            one_sample(j, v);
+            one_sample<on, dry>(out, wet, in, channels, j, v);
             v = v - step;
         }
         // Channel after channel: with vectors the same or apart, the same
@@ -158,18 +163,23 @@ void fade_mix(float *const *out, float *const *wet, float *const *in, int channe
         const f4 step4 = splat(4.0f * step);
         const int end = j + ((last - j) & ~3);
         f4 next = fv;
-        for (int i = 0; i < channels; i++) {
-            const float *dry = equal ? in[i] : nullptr;
-            if (active && equal)
-                next = mix<true, true>(out[i], wet[i], dry, j, end, fv, step4);
-            else if (active)
-                next = mix<true, false>(out[i], wet[i], dry, j, end, fv, step4);
-            else if (equal)
-                next = mix<false, true>(out[i], wet[i], dry, j, end, fv, step4);
-            else
-                next = mix<false, false>(out[i], wet[i], dry, j, end, fv, step4);
-        }
+        for (int i = 0; i < channels; i++)
+            next = mix<on, dry>(out[i], wet[i], dry ? in[i] : nullptr, j, end, fv, step4);
         f = next[0]; // the weight of sample end
         j = end;
     }
+}
+
+} // namespace
+
+void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, fade_kind kind,
+              int n, fade_weights w) {
+    if (kind.on && kind.dry)
+        mix_block<true, true>(out, wet, in, channels, kind.whole, n, w);
+    else if (kind.on)
+        mix_block<true, false>(out, wet, in, channels, kind.whole, n, w);
+    else if (kind.dry)
+        mix_block<false, true>(out, wet, in, channels, kind.whole, n, w);
+    else
+        mix_block<false, false>(out, wet, in, channels, kind.whole, n, w);
 }

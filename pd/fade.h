@@ -31,10 +31,18 @@ inline fade_weights fade_start(int fade_blocks, int left, int n) {
 // to_blocks is 0 or less, or no block of the new fade is that low.
 int fade_carry(int left, int from_blocks, int to_blocks);
 
-// Mixes n samples of `channels` channels by the rule above. With `apart`
-// (every output vector either is the same vector as an input or another
-// output or shares no memory with any of them, as Pd's are) it may mix
-// channel after channel; otherwise it goes sample by sample, as the rule
-// reads.
-void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, bool equal,
-              bool active, int n, fade_weights w, bool apart);
+// What a fading block mixes: which way it fades, what the switched-off
+// state is, and in which order the vectors may be read and written.
+struct fade_kind {
+    bool on;  // toward the processed signal (switching on), else away from it
+    bool dry; // the switched-off state is the dry input (equal counts), else silence
+    // Every output vector either is the same vector as an input or another
+    // output or shares no memory with any of them, as Pd's are: then the
+    // mix may go channel after channel; otherwise it goes sample by sample,
+    // as the rule reads.
+    bool whole;
+};
+
+// Mixes n samples of `channels` channels by the rule above.
+void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, fade_kind kind,
+              int n, fade_weights w);

@@ -8,4 +8,7 @@ const char vanto_hint[] = "The frequency goes into the middle inlet.";
 
 dsp *vanto_create() { return mem::make<tirovane>(); }
 
-extern "C" void tirovane_tilde_setup(void) { vanto_setup(); }
+// The phasor reads each sample's inputs before it writes that sample's
+// output, so its outlet may be an input's vector
+// (TirovaneBlocks.OutputMayShareAnInputBuffer).
+extern "C" void tirovane_tilde_setup(void) { vanto_setup(true); }

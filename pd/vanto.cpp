@@ -12,6 +12,8 @@
 #include "util/mem.h"
 
 static t_class *vanto_class;
+// Whether the plug-in's processor may compute in place (vanto_setup).
+static bool vanto_in_place;
 
 // Selectors of the control descriptions, in the order of ui_elem_type_t.
 static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vbargraph,
@@ -28,7 +30,7 @@ int vanto_toint(t_float v) {
     return static_cast<int>(v);
 }
 
-static void vanto_release(t_vanto *x) {
+void vanto_free(t_vanto *x) {
     delete x->label;
     delete x->processor;
     delete x->controls;
@@ -51,11 +53,9 @@ static void vanto_release(t_vanto *x) {
 #endif
 }
 
-void vanto_free(t_vanto *x) { vanto_release(x); }
-
 // A failed creation leaves an inert object that Pd can still delete.
 static t_vanto *vanto_fail(t_vanto *x) {
-    vanto_release(x);
+    vanto_free(x);
     x->processor = nullptr;
     x->controls = nullptr;
     x->label = nullptr;
@@ -113,26 +113,23 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->nchans = 1;
     x->chans_room = 1;
     x->chans = nullptr;
-    x->vecs_apart = false;
-    x->vecs_whole = false;
+    x->vecs = vanto_vecs::tangled;
+    x->in_place = vanto_in_place;
 #if PD_FLOATSIZE == 64
     x->wide = nullptr;
     x->wide_pool = nullptr;
 #endif
     x->told_left = false;
 
-    x->label = mem::make<std::string>(vanto_name);
+    x->label = mem::make<mem::string>(vanto_name);
     x->processor = vanto_create();
     x->controls = mem::make<PdUI>(name ? name->s_name : nullptr);
     if (!x->processor || !x->controls || !x->label)
         return vanto_fail(x);
     if (name) {
         try {
-            // Growing the label beyond its room takes a heap block, which
-            // the allocation functions may refuse like any other.
-            const std::size_t size = x->label->size() + 1 + std::strlen(name->s_name);
-            if (size > x->label->capacity() && mem::refuse())
-                throw std::bad_alloc();
+            // One growth at most, refused like any other allocation.
+            x->label->reserve(x->label->size() + 1 + std::strlen(name->s_name));
             *x->label += ' ';
             *x->label += name->s_name;
         } catch (const std::bad_alloc &) {
@@ -188,6 +185,8 @@ static bool vanto_isfloat(const t_atom *a) {
 // leading "/", else its last levels, up to the path without its "/".
 static bool vanto_names(const char *sel, std::size_t ls, const char *path) {
     const std::size_t lp = std::strlen(path);
+    // An empty selector (or an empty path) names every control: a message
+    // with the empty symbol reads or sets them all. Intended.
     if (ls == 0 || lp == 0)
         return true;
     if (sel[0] == '/')
@@ -248,6 +247,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
             pd_error(x, "[vanto] %s: bad control argument: %s", x->label->c_str(), sel);
         }
     }
+    // A control named "active" shadows the switch: a processor that
+    // declares one takes the message, and the switch is not touched.
     if (matched > 0)
         return;
     // (By name: Pd's s_float and s_list would be two more imports.)
@@ -271,7 +272,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
     }
 }
 
-void vanto_setup() {
+void vanto_setup(bool in_place) {
+    vanto_in_place = in_place;
     // In Pd64 this is class_new64, which a 32-bit Pd refuses with null (and
     // a Pd64 refuses the 32-bit class_new): then there is no class to set up.
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),
@@ -292,6 +294,8 @@ void vanto_setup() {
     s_hslider = gensym("hslider");
     s_nentry = gensym("nentry");
     s_vbargraph = gensym("vbargraph");
+    // Seven letters: the selector that every listener of the control
+    // descriptions matches, not a typo of "hbargraph".
     s_hbargraph = gensym("hbargrap");
 
     dsp *probe = vanto_create();

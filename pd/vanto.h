@@ -3,9 +3,8 @@
 // and exports its own setup entry, which calls vanto_setup.
 #pragma once
 
-#include <string>
-
 #include "m_pd.h"
+#include "util/mem.h"
 
 class dsp;
 class PdUI;
@@ -30,11 +29,30 @@ struct vanto_wide {
 static_assert(sizeof(t_sample) == sizeof(float), "the layer computes in the host's vectors");
 #endif
 
+// How a chain's output vectors lie against its other vectors.
+enum class vanto_vecs : unsigned char {
+    // No output shares memory with another vector: the processor computes
+    // straight into the outlets.
+    apart,
+    // Each output that shares memory is the very vector of an input of its
+    // own channel, and the processor may compute in place: straight into
+    // the outlets too.
+    in_place,
+    // Each output that shares memory is the very vector of an input or an
+    // output (Pd reuses the vectors of inputs no one else reads): through
+    // the scratch buffers; fades go channel after channel.
+    shared,
+    // Some output overlaps another vector in part. No Pd lays vectors out
+    // so, other hosts may: through the scratch buffers; fades go sample by
+    // sample, as the rule reads.
+    tangled,
+};
+
 struct t_vanto {
     t_object obj;
     dsp *processor;
     PdUI *controls;
-    std::string *label;
+    mem::string *label;
     int active;
     int fade_left;
     int fade_blocks;
@@ -53,12 +71,11 @@ struct t_vanto {
     int nchans;
     int chans_room;
     vanto_chan *chans; // nchans - 1 channels after the first, or null
-    // How the chain's vectors of all channels overlap, found once per
-    // chain for the multichannel blocks (one-channel blocks check their
-    // few vectors themselves): no output shares memory with another
-    // vector (apart), or each output is another vector or apart (whole).
-    bool vecs_apart;
-    bool vecs_whole;
+    // How the chain's vectors lie, found when the chain is built (they
+    // change only then), and whether the processor may compute on them in
+    // place (vanto_setup).
+    vanto_vecs vecs;
+    bool in_place;
 #if PD_FLOATSIZE == 64
     vanto_wide *wide; // num_inputs + num_outputs entries
     float *wide_pool; // the stages of the chain, one block
@@ -76,7 +93,12 @@ extern const char vanto_name[];
 extern const char vanto_hint[];
 dsp *vanto_create();
 
-void vanto_setup();
+// in_place: the processor gives the same outputs when an output vector is
+// one of the same call's input vectors, because it reads each sample's
+// inputs before it writes that sample's outputs and reads no earlier
+// sample's inputs after. Without it, an outlet on an input's vector gets
+// the processor's outputs through a scratch buffer, copied.
+void vanto_setup(bool in_place = false);
 t_vanto *vanto_new(t_symbol *s, int argc, t_atom *argv);
 void vanto_free(t_vanto *x);
 void vanto_dsp(t_vanto *x, t_signal **sp);

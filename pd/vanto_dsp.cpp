@@ -1,6 +1,6 @@
-// The block routine: the chain set-up (rate, fade length, vectors,
-// scratch buffers) and the kinds of block (running, fading, passing
-// through or silent).
+// The block routine: the chain set-up (rate, fade length, vectors and
+// how they lie, scratch buffers) and the kinds of block (compute, pass,
+// silence, fade).
 #include <cstdint>
 #include <cstring>
 
@@ -129,43 +129,60 @@ static bool vanto_overlap(const float *a, const float *b, int n) {
     return pa < pb + bytes && pb < pa + bytes;
 }
 
-// Whether no output vector of the first chans channels shares memory with
-// an input or another output: then the processor can write the outlets
-// itself, and what it writes cannot change what it reads, just as with
-// the scratch buffers.
-static inline bool vanto_apart_over(const t_vanto *x, int n, int chans) {
-    const int ins = x->num_inputs * chans;
-    const int outs = x->num_outputs * chans;
-    for (int i = 0; i < outs; i++) {
-        for (int k = 0; k < ins; k++)
-            if (vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
-                return false;
-        for (int k = 0; k < i; k++)
-            if (vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
-                return false;
+// How the output vectors of the chain's chans channels lie (vanto_vecs).
+// In place needs each shared output to be an input of its own channel
+// only: a narrower input's vector is read by every channel, and another
+// channel's processor would read what this one wrote.
+static vanto_vecs vanto_layout(const t_vanto *x, int n, int chans) {
+    const int ni = x->num_inputs, no = x->num_outputs;
+    bool apart = true, own = true;
+    for (int i = 0; i < no * chans; i++) {
+        const float *out = x->out_vecs[i];
+        for (int k = 0; k < ni * chans; k++) {
+            if (!vanto_overlap(out, x->in_vecs[k], n))
+                continue;
+            if (out != x->in_vecs[k])
+                return vanto_vecs::tangled;
+            apart = false;
+            own = own && k / ni == i / no;
+        }
+        for (int k = 0; k < i; k++) {
+            if (!vanto_overlap(out, x->out_vecs[k], n))
+                continue;
+            if (out != x->out_vecs[k])
+                return vanto_vecs::tangled;
+            apart = false;
+            own = false;
+        }
     }
-    return true;
+    if (apart)
+        return vanto_vecs::apart;
+    return own && x->in_place ? vanto_vecs::in_place : vanto_vecs::shared;
 }
 
-// Whether each output vector is either the same vector as an input or
-// another output or apart from all of them (as Pd's signal vectors are):
-// then mixing channel after channel reads and writes what the sample-by-
-// sample loop would, since a sample's inputs and outputs are then at that
-// sample's index only.
-static inline bool vanto_whole_over(const t_vanto *x, int n, int chans) {
-    const int ins = x->num_inputs * chans;
-    const int outs = x->num_outputs * chans;
-    for (int i = 0; i < outs; i++) {
-        for (int k = 0; k < ins; k++)
-            if (x->out_vecs[i] != x->in_vecs[k] && vanto_overlap(x->out_vecs[i], x->in_vecs[k], n))
-                return false;
-        for (int k = 0; k < i; k++)
-            if (x->out_vecs[i] != x->out_vecs[k] &&
-                vanto_overlap(x->out_vecs[i], x->out_vecs[k], n))
-                return false;
+// The scratch buffers of the chain, one per output and channel; none (a
+// silent object from then on) when one cannot be had.
+static void vanto_scratch(t_vanto *x, int n, int nchans) {
+    if (!x->scratch)
+        return;
+    for (int i = 0; i < x->num_outputs * x->chans_room; i++) {
+        if (x->scratch[i])
+            mem::release(x->scratch[i]);
+        x->scratch[i] = nullptr;
     }
-    return true;
+    // At least one sample, so that an empty block is no allocation failure.
+    const std::size_t bytes = static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(float);
+    for (int i = 0; i < x->num_outputs * nchans; i++) {
+        x->scratch[i] = static_cast<float *>(mem::alloc(bytes));
+        if (!x->scratch[i]) {
+            vanto_silence(x);
+            return;
+        }
+    }
 }
+
+// The block routine of an object without buffers (below).
+static t_int *vanto_perform_silent(t_int *w);
 
 void vanto_dsp(t_vanto *x, t_signal **sp) {
     if (!x->processor)
@@ -185,43 +202,50 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
         x->fade_blocks = blocks;
     }
     const int nchans = vanto_channels(x, sp);
-    dsp_add(PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform, 2,
-            reinterpret_cast<t_int>(x), static_cast<t_int>(n));
     if (vanto_vectors(x, sp, n, nchans)) {
-        // Once per chain, not per block: the checks grow as the square of
-        // the channels.
-        x->vecs_apart = vanto_apart_over(x, n, nchans);
-        x->vecs_whole = vanto_whole_over(x, n, nchans);
+        x->vecs = vanto_layout(x, n, nchans);
+        vanto_scratch(x, n, nchans);
     } else {
         vanto_silence(x);
     }
-
-    if (!x->scratch)
-        return;
-    for (int i = 0; i < x->num_outputs * x->chans_room; i++) {
-        if (x->scratch[i])
-            mem::release(x->scratch[i]);
-        x->scratch[i] = nullptr;
-    }
-    // At least one sample, so that an empty block is no allocation failure.
-    const std::size_t bytes = static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(float);
-    for (int i = 0; i < x->num_outputs * nchans; i++) {
-        x->scratch[i] = static_cast<float *>(mem::alloc(bytes));
-        if (!x->scratch[i]) {
-            // Silent from now on: the block routine sees no scratch array.
-            vanto_silence(x);
-            return;
-        }
-    }
+    // Decided here, not per block: an object without buffers stays silent.
+    t_perfroutine routine = vanto_perform_silent;
+    if (x->scratch)
+        routine = PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform;
+    dsp_add(routine, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
 }
 
-// The kinds of block below are templates: <false> is the one-channel
-// object, whose channel count folds away, so that it costs what it did
-// before channels; <true> runs x->nchans channels, processor after
-// processor, the vectors of channel c at c * num_inputs and
-// c * num_outputs.
+// The blocks below are templates: <false> is the one-channel object,
+// whose channel count folds away, so that it costs what it did before
+// channels; <true> runs x->nchans channels, processor after processor,
+// the vectors of channel c at c * num_inputs and c * num_outputs.
 template <bool multi> static inline int vanto_nchans(const t_vanto *x) {
     return multi ? x->nchans : 1;
+}
+
+// What a block does.
+enum class vanto_kind {
+    compute, // the processor's outputs
+    pass,    // switched off: the inputs as they are
+    silence, // switched off: zeros
+    fade,    // the processor's outputs mixed with the switched-off state
+};
+
+// The switched-off state: the dry inputs where there are as many outputs
+// as inputs, silence otherwise.
+static inline bool vanto_dry(const t_vanto *x) { return x->num_inputs == x->num_outputs; }
+
+// The one place that says which kind a block is.
+static inline vanto_kind vanto_kind_of(t_vanto *x) {
+    if (x->fade_left > 0) {
+        if (x->fade_blocks > 0)
+            return vanto_kind::fade;
+        // A chain with blocks longer than a fade switches at once.
+        x->fade_left = 0;
+    }
+    if (x->active)
+        return vanto_kind::compute;
+    return vanto_dry(x) ? vanto_kind::pass : vanto_kind::silence;
 }
 
 // Runs every channel's processor into outs (the outlets or scratch).
@@ -232,128 +256,115 @@ template <bool multi> static void vanto_compute(t_vanto *x, int n, float **outs)
                                            outs + c * x->num_outputs);
 }
 
-// The overlaps of the chain's vectors: checked per block in a one-channel
-// object, whose few vectors cost less to check than to load a flag
-// (and stay right where a test moves them), found at the set-up in a
-// multichannel one.
-template <bool multi> static inline bool vanto_apart(const t_vanto *x, int n) {
-    return multi ? x->vecs_apart : vanto_apart_over(x, n, 1);
+// The scratch buffers into the outlets.
+template <bool multi> static void vanto_unscratch(t_vanto *x, int n) {
+    for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
+        std::memcpy(x->out_vecs[i], x->scratch[i], static_cast<std::size_t>(n) * sizeof(float));
 }
 
-template <bool multi> static inline bool vanto_whole(const t_vanto *x, int n) {
-    return multi ? x->vecs_whole : vanto_whole_over(x, n, 1);
+// The kinds of block, each out of the block routine and called last, so
+// that the call is a jump and the routine, which calls nothing else,
+// saves no registers. Each sets the floating-point modes first (there,
+// where its other calls save registers anyway) and returns w + 3.
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_computed(t_vanto *x, int n, t_int *w) {
+    fpmode_block();
+    if (x->vecs <= vanto_vecs::in_place) {
+        vanto_compute<multi>(x, n, x->out_vecs);
+    } else {
+        vanto_compute<multi>(x, n, x->scratch);
+        vanto_unscratch<multi>(x, n);
+    }
+    return w + 3;
 }
 
-template <bool multi> static void vanto_steady(t_vanto *x, int n) {
+// (Without the modes for an object without buffers, which computes
+// nothing.)
+template <bool multi, bool modes = true>
+static __attribute__((noinline)) t_int *vanto_silent(const t_vanto *x, int n, t_int *w) {
+    if (modes)
+        fpmode_block();
+    for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
+        std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
+    return w + 3;
+}
+
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_passed(t_vanto *x, int n, t_int *w) {
+    fpmode_block();
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
     const int ins = x->num_inputs * vanto_nchans<multi>(x);
-    const int outs = x->num_outputs * vanto_nchans<multi>(x);
-    if (x->active) {
-        // Straight into the outlets where nothing overlaps: no copy.
-        if (vanto_apart<multi>(x, n)) {
-            vanto_compute<multi>(x, n, x->out_vecs);
-            return;
-        }
-        vanto_compute<multi>(x, n, x->scratch);
-        for (int i = 0; i < outs; i++)
-            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
-    } else if (x->num_inputs == x->num_outputs) {
-        // Through the scratch buffers, all inputs first: an output vector
-        // may be another channel's input.
+    if (x->vecs == vanto_vecs::apart) {
         for (int i = 0; i < ins; i++)
-            std::memcpy(x->scratch[i], x->in_vecs[i], bytes);
-        for (int i = 0; i < outs; i++)
-            std::memcpy(x->out_vecs[i], x->scratch[i], bytes);
-    } else {
-        for (int i = 0; i < outs; i++)
-            std::memset(x->out_vecs[i], 0, bytes);
+            std::memcpy(x->out_vecs[i], x->in_vecs[i], bytes);
+        return w + 3;
     }
+    // Through the scratch buffers, all inputs first: an output vector may
+    // be another channel's input.
+    for (int i = 0; i < ins; i++)
+        std::memcpy(x->scratch[i], x->in_vecs[i], bytes);
+    vanto_unscratch<multi>(x, n);
+    return w + 3;
 }
 
 // One fading block: the processor runs whatever the state, then the mix.
 // Channels are mixed last to first: Pd may give channel c's output the
 // vector of a narrower input's channel c, which later channels reuse, so
 // each such input is read before its channel overwrites it.
-template <bool multi> static void vanto_fade(t_vanto *x, int n, int left) {
-    const fade_weights w = fade_start(x->fade_blocks, left, n);
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_faded(t_vanto *x, int n, t_int *w) {
+    fpmode_block();
+    // (A rebuilt chain carries fade_left over within fade_blocks, see
+    // fade_carry; the bound keeps the weights within 0 to 1 whatever set
+    // them.)
+    const int left = x->fade_left < x->fade_blocks ? x->fade_left : x->fade_blocks;
+    const fade_weights weights = fade_start(x->fade_blocks, left, n);
     x->fade_left = left - 1;
     vanto_compute<multi>(x, n, x->scratch);
     const int ni = x->num_inputs, no = x->num_outputs;
-    const bool equal = ni == no;
-    const bool whole = vanto_whole<multi>(x, n);
+    const fade_kind kind = {x->active != 0, vanto_dry(x), x->vecs != vanto_vecs::tangled};
     for (int c = vanto_nchans<multi>(x) - 1; c >= 0; c--)
-        fade_mix(x->out_vecs + c * no, x->scratch + c * no, x->in_vecs + c * ni, equal ? ni : no,
-                 equal, x->active != 0, n, w, whole);
-}
-
-// The kinds of block, each out of the block routine (a bypassed block
-// then saves no registers for the others) and called last, so that the
-// call is a jump. Each returns w + 3.
-template <bool multi>
-static __attribute__((noinline)) t_int *vanto_running(t_vanto *x, int n, t_int *w) {
-    vanto_steady<multi>(x, n);
+        fade_mix(x->out_vecs + c * no, x->scratch + c * no, x->in_vecs + c * ni, no, kind, n,
+                 weights);
     return w + 3;
 }
 
-template <bool multi>
-static __attribute__((noinline)) t_int *vanto_fading(t_vanto *x, int n, int left, t_int *w) {
-    if (x->fade_blocks <= 0) {
-        // A chain with blocks longer than a fade switches at once.
-        x->fade_left = 0;
-        vanto_steady<multi>(x, n);
-    } else {
-        // (A rebuilt chain carries fade_left over within fade_blocks, see
-        // fade_carry; the bound keeps the weights within 0 to 1 whatever
-        // set them.)
-        vanto_fade<multi>(x, n, left < x->fade_blocks ? left : x->fade_blocks);
-    }
-    return w + 3;
-}
-
-// A block with its buffers there, after the floating-point modes are set.
+// A block with its buffers there.
 template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int *w) {
-    const int left = x->fade_left;
-    if (left > 0)
-        return vanto_fading<multi>(x, n, left, w);
-    if (x->active || x->num_inputs == x->num_outputs)
-        return vanto_running<multi>(x, n, w);
-    // Switched off, unequal counts: silence.
-    for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
-        std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
-    return w + 3;
+    switch (vanto_kind_of(x)) {
+    case vanto_kind::compute:
+        return vanto_computed<multi>(x, n, w);
+    case vanto_kind::pass:
+        return vanto_passed<multi>(x, n, w);
+    case vanto_kind::silence:
+        return vanto_silent<multi>(x, n, w);
+    case vanto_kind::fade:
+        break;
+    }
+    return vanto_faded<multi>(x, n, w);
 }
 
+// Pd's chain holds these routines only where the object has a processor
+// (vanto_dsp), and the buffers when they are not the silent one.
 #if PD_FLOATSIZE == 32
 template <bool multi> static inline t_int *vanto_run(t_int *w) {
-    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
-    const int n = static_cast<int>(w[2]);
-    if (!x->processor)
-        return w + 3;
-    if (__builtin_expect(!x->scratch, 0)) {
-        // No buffers to compute into: silence, not the stale samples Pd's
-        // reused signal vectors still hold.
-        for (int i = 0; i < x->num_outputs * vanto_nchans<multi>(x); i++)
-            std::memset(x->out_vecs[i], 0, static_cast<std::size_t>(n) * sizeof(float));
-        return w + 3;
-    }
-    fpmode_block();
-    return vanto_block<multi>(x, n, w);
+    return vanto_block<multi>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]), w);
 }
 
 t_int *vanto_perform(t_int *w) { return vanto_run<false>(w); }
 t_int *vanto_perform_mc(t_int *w) { return vanto_run<true>(w); }
+
+// No buffers to compute into: silence, not the stale samples Pd's reused
+// signal vectors still hold.
+static t_int *vanto_perform_silent(t_int *w) {
+    return vanto_silent<true, false>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]), w);
+}
 #else
 // Pd64: the same blocks on float stages, between rounding the inputs and
 // widening the outputs; any number of channels.
 t_int *vanto_perform(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
-    if (!x->processor)
-        return w + 3;
-    if (__builtin_expect(!x->scratch, 0)) {
-        vanto_wide_zero(x);
-        return w + 3;
-    }
     fpmode_block();
     vanto_wide_in(x);
     if (x->nchans > 1)
@@ -365,4 +376,9 @@ t_int *vanto_perform(t_int *w) {
 }
 
 t_int *vanto_perform_mc(t_int *w) { return vanto_perform(w); }
+
+static t_int *vanto_perform_silent(t_int *w) {
+    vanto_wide_zero(reinterpret_cast<t_vanto *>(w[1]));
+    return w + 3;
+}
 #endif

@@ -8,4 +8,3 @@
 
 typedef float f4 __attribute__((vector_size(16)));
 typedef std::int32_t i4 __attribute__((vector_size(16)));
-typedef std::uint32_t u4 __attribute__((vector_size(16)));

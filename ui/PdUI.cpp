@@ -47,13 +47,9 @@ std::string pathcat(std::string prefix, std::string name) {
 
 PdUI::PdUI() {}
 
-PdUI::PdUI(const char *name) : path(name ? name : "") {
-    // A name longer than the string's inline room took a heap block, which
-    // the allocation functions may refuse like any other; mem::make turns
-    // the exception into a failed creation.
-    if (path.capacity() > std::string().capacity() && mem::refuse())
-        throw std::bad_alloc();
-}
+// (A refused copy of the name throws; mem::make turns that into a failed
+// creation.)
+PdUI::PdUI(const char *name) : path(name ? name : "") {}
 
 PdUI::~PdUI() {
     for (int i = 0; i < count; i++)
@@ -65,11 +61,9 @@ PdUI::~PdUI() {
 
 void PdUI::open(const char *label) {
     const std::string level = mangle(label);
-    // Growing the path beyond its room takes a heap block, which the
-    // allocation functions may refuse like any other.
-    const std::size_t size = (path.empty() ? 0 : path.size() + 1) + level.size();
-    if (size > path.capacity() && mem::refuse())
-        throw std::bad_alloc();
+    // One growth at most, before the path changes: refused, it throws and
+    // leaves the path as it was.
+    path.reserve((path.empty() ? 0 : path.size() + 1) + level.size());
     if (!path.empty())
         path += '/';
     path += level;
@@ -95,7 +89,7 @@ void PdUI::add_elem(ui_elem_type_t type, const char *label, float *value_ptr, fl
     elements = static_cast<ui_elem_entry_t *>(grown);
     char *full = nullptr;
     try {
-        full = mem::dup(pathcat(path, mangle(label)).c_str());
+        full = mem::dup(pathcat(std::string(path.data(), path.size()), mangle(label)).c_str());
     } catch (const std::bad_alloc &) {
         // Same as a failed copy: the record stays, without a name.
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/UI.h"
+#include "util/mem.h"
 
 // The values double as indices into the layer's kind symbols.
 enum ui_elem_type_t {
@@ -28,7 +29,7 @@ class PdUI : public UI {
   public:
     int count = 0;
     ui_elem_entry_t *elements = nullptr;
-    std::string path;
+    mem::string path; // its growth is an allocation that may be refused
 
     PdUI();
     // The name is kept as given, neither mangled nor normalised.

@@ -78,7 +78,8 @@ void run(Input &in) {
         const unsigned op = in.pick(12);
         if (op < 3) {
             const std::unique_ptr<char[]> l = label(in);
-            const std::string path = ui->path;
+            // (A plain copy: one from the allocation functions would count.)
+            const std::string path(ui->path.data(), ui->path.size());
             const int events = fault_events();
             try {
                 if (op == 0)
@@ -91,7 +92,7 @@ void run(Input &in) {
                 // Only a refused growth of the path, which stays as it was.
                 if (!(target >= events && target < fault_events()))
                     fail("a box failed without a failed allocation");
-                if (ui->path != path)
+                if (std::string(ui->path.data(), ui->path.size()) != path)
                     fail("a failed box changed the path");
             }
             continue;

@@ -436,9 +436,12 @@ void dsp_begin() {
     state().signals.clear();
 }
 
-Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
-    if (multichannel())
-        return dsp_object_mc(ob, n, sr, {}, alias);
+namespace {
+
+// Pd 0.53's signals for the object; on the given vectors where there are
+// any (signal inlets after the leftmost, then outlets).
+Signals *dsp_object_53(t_object *ob, int n, t_float sr, bool alias,
+                       const std::vector<t_sample *> &at) {
     const Object *o = record(ob);
     const Method *m = o->cls->method("dsp");
     state().signals.emplace_back();
@@ -461,6 +464,8 @@ Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
         const int out = static_cast<int>(i) - ins;
         if (alias && out >= 0 && 1 + out < ins)
             sig.s_vec = s.buf[static_cast<std::size_t>(1 + out)].data();
+        if (i > 0 && i - 1 < at.size())
+            sig.s_vec = at[i - 1];
         sp.push_back(&sig);
         s.vec.push_back(sig.s_vec);
         s.chans.push_back(1);
@@ -468,6 +473,18 @@ Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
     if (m)
         reinterpret_cast<void (*)(t_object *, t_signal **)>(m->fn)(ob, sp.data());
     return &s;
+}
+
+} // namespace
+
+Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias) {
+    if (multichannel())
+        return dsp_object_mc(ob, n, sr, {}, alias);
+    return dsp_object_53(ob, n, sr, alias, {});
+}
+
+Signals *dsp_object_at(t_object *ob, int n, t_float sr, const std::vector<t_sample *> &vecs) {
+    return dsp_object_53(ob, n, sr, false, vecs);
 }
 
 Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vector<int> &chans, bool alias) {
@@ -505,8 +522,19 @@ Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<in
         if (multi) {
             s.sig54.push_back({n, nullptr, sr, -1, 1, 0, 0, 0, nullptr, nullptr, nullptr, 0});
         } else {
-            s.buf.emplace_back(host_alloc_class(size), t_sample(0));
-            s.sig54.push_back({n, s.buf.back().data(), sr, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr,
+            // A class of one channel gets its vectors from the host: the
+            // shared input's where that has one channel too.
+            const int k = static_cast<std::size_t>(i) < share.size()
+                              ? share[static_cast<std::size_t>(i)]
+                              : -1;
+            t_sample *vec = nullptr;
+            if (k >= 0 && 1 + k < ins && s.sig54[static_cast<std::size_t>(1 + k)].s_nchans == 1) {
+                vec = s.sig54[static_cast<std::size_t>(1 + k)].s_vec;
+            } else {
+                s.buf.emplace_back(host_alloc_class(size), t_sample(0));
+                vec = s.buf.back().data();
+            }
+            s.sig54.push_back({n, vec, sr, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr,
                                static_cast<int>(host_alloc_class(size))});
         }
     }

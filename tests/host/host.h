@@ -150,6 +150,11 @@ HOST_API void dsp_begin();
 // sr. With alias, each output shares the vector of the input of the same
 // index, as Pd may hand them.
 HOST_API Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias = false);
+// The same on the given vectors, one per signal inlet after the leftmost
+// and per signal outlet, in that order, in a Pd without channels: a host
+// that is not Pd may hand vectors that overlap in part.
+HOST_API Signals *dsp_object_at(t_object *ob, int n, t_float sr,
+                                const std::vector<t_sample *> &vecs);
 // The same in a multichannel host: the given channel counts for the
 // signal inlets after the leftmost (which has one). An output that the
 // class leaves without channels stays null. With alias, each output asks
@@ -159,7 +164,8 @@ HOST_API Signals *dsp_object_mc(t_object *ob, int n, t_float sr, const std::vect
                                 bool alias = false);
 // The same with output i asking for the vector of input share[i] (-1 for
 // none): Pd hands an output any freed vector of its size, so another
-// index's input too.
+// index's input too. A class without the multichannel flag gets it where
+// that input has one channel.
 HOST_API Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<int> &chans,
                                     const std::vector<int> &share);
 // Runs the chain once: one block of every routine.

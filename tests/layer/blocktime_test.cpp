@@ -351,13 +351,14 @@ TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
 // Vectors as Pd never lays them out, sharing memory without being the
 // same vector: the block routine must still act as its plain form, which
 // reads every input of a block before writing (steady) or goes sample by
-// sample, each sample's channels in order (fading).
+// sample, each sample's channels in order (fading). Pd64's layer computes
+// on float stages of its own, so there the whole block's inputs are read
+// first and its outputs written after, one after the other.
 TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
     load_all();
     const int n = 64;
+    const bool staged = PD_FLOATSIZE == 64;
     Busy r("vtest~", n, false);
-    Chain c;
-    float *const saved[4] = {r.x->in_vecs[0], r.x->in_vecs[1], r.x->out_vecs[0], r.x->out_vecs[1]};
     struct Layout {
         const char *name;
         int in0, in1, out0, out1; // offsets into one array
@@ -372,46 +373,59 @@ TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
     for (const Layout &l : layouts) {
         for (int fading : {0, 1}) {
             SCOPED_TRACE(std::string(l.name) + (fading ? ", fading" : ", steady"));
-            std::vector<float> a(400);
-            for (std::size_t k = 0; k < a.size(); k++)
-                a[k] = 1.0f + static_cast<float>(k % 29) * 0.125f;
-            std::vector<float> want = a;
+            std::vector<float> before(400);
+            for (std::size_t k = 0; k < before.size(); k++)
+                before[k] = 1.0f + static_cast<float>(k % 29) * 0.125f;
+            std::vector<float> want = before;
             const int in[2] = {l.in0, l.in1}, out[2] = {l.out0, l.out1};
             // The processed signal, from the inputs before the block.
             float wetv[2][n];
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < n; j++)
                     wetv[i][j] = wet(want[static_cast<std::size_t>(in[i] + j)]);
-            r.x->active = 1;
-            r.x->fade_left = 0;
+            // The dry input of output i at sample j: as the plain loop finds
+            // it, or from before the block.
+            auto dry = [&](int i, int j) {
+                const std::size_t k = static_cast<std::size_t>(in[i] + j);
+                return staged ? before[k] : want[k];
+            };
+            float got[2][n];
             if (fading) {
-                r.x->fade_left = 10;
                 fade_weights w = fade_start(r.x->fade_blocks, 10, n);
                 for (int j = 0; j < n; j++) {
                     const float g = 1.0f - w.f;
-                    for (int i = 0; i < 2; i++)
-                        want[static_cast<std::size_t>(out[i] + j)] =
-                            wetv[i][j] * g + want[static_cast<std::size_t>(in[i] + j)] * w.f;
+                    for (int i = 0; i < 2; i++) {
+                        got[i][j] = wetv[i][j] * g + dry(i, j) * w.f;
+                        if (!staged)
+                            want[static_cast<std::size_t>(out[i] + j)] = got[i][j];
+                    }
                     w.f = w.f - w.s;
                 }
             } else {
                 for (int i = 0; i < 2; i++)
                     for (int j = 0; j < n; j++)
-                        want[static_cast<std::size_t>(out[i] + j)] = wetv[i][j];
+                        got[i][j] = wetv[i][j];
             }
-            r.x->in_vecs[0] = a.data() + l.in0;
-            r.x->in_vecs[1] = a.data() + l.in1;
-            r.x->out_vecs[0] = a.data() + l.out0;
-            r.x->out_vecs[1] = a.data() + l.out1;
+            if (staged || !fading)
+                for (int i = 0; i < 2; i++)
+                    for (int j = 0; j < n; j++)
+                        want[static_cast<std::size_t>(out[i] + j)] = got[i][j];
+            // The chain built anew on these vectors, as such a host would.
+            std::vector<t_sample> a(before.size());
+            for (std::size_t k = 0; k < a.size(); k++)
+                a[k] = as_sample(before[k]);
+            host::dsp_begin();
+            r.sig = host::dsp_object_at(
+                r.ob, n, 44100,
+                {a.data() + l.in0, a.data() + l.in1, a.data() + l.out0, a.data() + l.out1});
+            r.x->active = 1;
+            r.x->fade_left = fading ? 10 : 0;
+            Chain c;
             c.run(1);
             for (std::size_t k = 0; k < a.size(); k++)
-                ASSERT_EQ(bits(want[k]), bits(a[k])) << "at " << k;
+                ASSERT_EQ(bits(want[k]), bits(as_float(a[k]))) << "at " << k;
         }
     }
-    r.x->in_vecs[0] = saved[0];
-    r.x->in_vecs[1] = saved[1];
-    r.x->out_vecs[0] = saved[2];
-    r.x->out_vecs[1] = saved[3];
 }
 
 // Straight into the outlets or through the scratch buffers (when an

@@ -30,9 +30,11 @@ struct Box {
     t_object *ob;
     host::Signals *sig = nullptr;
     std::vector<int> chans;
-    explicit Box(std::vector<int> ch) : ob(host::create("tirovane~")), chans(std::move(ch)) {}
+    std::vector<int> share; // as dsp_object_shared takes it
+    explicit Box(std::vector<int> ch, std::vector<int> sh = {})
+        : ob(host::create("tirovane~")), chans(std::move(ch)), share(std::move(sh)) {}
     ~Box() { host::destroy(ob); }
-    void build() { sig = host::dsp_object_mc(ob, n, 44100, chans); }
+    void build() { sig = host::dsp_object_shared(ob, n, 44100, chans, share); }
     // Fills channel k of each input with the given channel of the signals.
     void feed(long block, const std::vector<int> &fchan, const std::vector<int> &rchan) {
         for (int j = 0; j < n; j++) {
@@ -52,12 +54,13 @@ std::vector<int> upto(int count, int offset = 0) {
     return v;
 }
 
-// N channels of frequency against the given number of reset channels.
-void expect_channels_as_mono(int nf, int nr, int blocks) {
+// N channels of frequency against the given number of reset channels;
+// the outlet on the vector of the input share asks for (-1: none).
+void expect_channels_as_mono(int nf, int nr, int blocks, int share = -1) {
     SCOPED_TRACE(testing::Message() << nf << " frequency channels, " << nr << " reset channels");
     const int nch = nf > nr ? nf : nr;
     host::dsp_begin();
-    Box mc({nf, nr});
+    Box mc({nf, nr}, {share});
     std::vector<std::unique_ptr<Box>> mono;
     for (int c = 0; c < nch; c++)
         mono.push_back(std::make_unique<Box>(std::vector<int>{1, 1}));
@@ -83,6 +86,36 @@ void expect_channels_as_mono(int nf, int nr, int blocks) {
                     << "block " << b << " channel " << c << " sample " << j;
     }
     host::dsp_begin();
+}
+
+// The outlet on the reset inlet's vector, as Pd reuses an input's vector
+// of the outlet's size: the phasor computes in place where each channel's
+// output lies on that channel's own reset, and through the scratch
+// buffers where a later channel reads a narrower reset's channel too
+// (4 channels on 3 resets: channel 3 reads channel 0's). Mono bits either
+// way, and in Pd64, whose float stages never share.
+TEST(Multichannel, OutletOnAnInputsVectorAsMono) {
+    tirovane_plugin();
+    const struct {
+        int nf, nr;
+        vanto_vecs vecs;
+    } cases[] = {{1, 1, vanto_vecs::in_place},
+                 {3, 3, vanto_vecs::in_place},
+                 {1, 3, vanto_vecs::in_place},
+                 {4, 3, vanto_vecs::shared}};
+    for (const auto &c : cases) {
+        {
+            Box probe({c.nf, c.nr}, {1});
+            host::dsp_begin();
+            probe.build();
+            ASSERT_EQ(probe.sig->out(0), probe.sig->in(1)) << c.nf << " and " << c.nr;
+            // (Pd64's layer computes on float stages of its own, apart.)
+            EXPECT_EQ(vanto(probe.ob)->vecs, PD_FLOATSIZE == 64 ? vanto_vecs::apart : c.vecs)
+                << c.nf << " and " << c.nr;
+            host::dsp_begin();
+        }
+        expect_channels_as_mono(c.nf, c.nr, 200, 1);
+    }
 }
 
 TEST(Multichannel, EachChannelIsAMonoObject) {

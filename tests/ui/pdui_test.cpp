@@ -167,7 +167,7 @@ TEST_P(Paths, BoxesAndControls) {
     for (std::size_t i = 0; i < c.steps.size(); i++) {
         const Step &s = c.steps[i];
         SCOPED_TRACE("step " + std::to_string(i) + " label " + (s.label ? s.label : "(null)"));
-        const std::string path_before = ui.path;
+        const mem::string path_before = ui.path;
         switch (s.op) {
         case OPEN_TAB:
             ui.openTabBox(s.label);

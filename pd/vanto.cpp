@@ -5,6 +5,7 @@
 #include <new>
 
 #include "pd/vanto_chans.h"
+#include "pd/vanto_const.h"
 #include "pd/vanto_sig.h"
 #include "pd/vanto_wide.h"
 #include "processor/dsp.h"
@@ -45,6 +46,7 @@ void vanto_free(t_vanto *x) {
         mem::release(x->scratch);
     }
     vanto_chans_free(x);
+    vanto_const_free(x);
 #if PD_FLOATSIZE == 64
     vanto_wide_free(x);
     if (x->wide)
@@ -115,6 +117,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->chans = nullptr;
     x->vecs = vanto_vecs::tangled;
     x->in_place = vanto_in_place;
+    x->consts = nullptr;
+    x->num_consts = 0;
 #if PD_FLOATSIZE == 64
     x->wide = nullptr;
     x->wide_pool = nullptr;
@@ -274,13 +278,17 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
 
 void vanto_setup(bool in_place) {
     vanto_in_place = in_place;
+    dsp *probe = vanto_create();
+    const int outputs = probe ? probe->getNumOutputs() : 0;
     // In Pd64 this is class_new64, which a 32-bit Pd refuses with null (and
     // a Pd64 refuses the 32-bit class_new): then there is no class to set up.
     vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),
                             reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto),
-                            CLASS_DEFAULT | vanto_sig_setup(), A_GIMME, A_NULL);
-    if (!vanto_class)
+                            CLASS_DEFAULT | vanto_sig_setup(outputs > 0), A_GIMME, A_NULL);
+    if (!vanto_class) {
+        delete probe;
         return;
+    }
     // A_CANT: only Pd's chain set-up, which passes the signals, reaches it.
     class_addmethod(vanto_class, reinterpret_cast<t_method>(vanto_dsp), gensym("dsp"), A_CANT,
                     A_NULL);
@@ -298,8 +306,7 @@ void vanto_setup(bool in_place) {
     // descriptions matches, not a typo of "hbargraph".
     s_hbargraph = gensym("hbargrap");
 
-    dsp *probe = vanto_create();
     post("[vanto] %s: %d inputs, %d outputs", vanto_name, probe ? probe->getNumInputs() : 0,
-         probe ? probe->getNumOutputs() : 0);
+         outputs);
     delete probe;
 }

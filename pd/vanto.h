@@ -8,6 +8,7 @@
 
 class dsp;
 class PdUI;
+struct vanto_const;
 
 // A channel beyond the first of a multichannel chain: a processor of its
 // own, and the registry through which its controls follow the first's.
@@ -76,6 +77,10 @@ struct t_vanto {
     // place (vanto_setup).
     vanto_vecs vecs;
     bool in_place;
+    // The chain's inputs that Pd hands as numbers, with a vector each
+    // (vanto_const.h): num_consts entries, or null.
+    vanto_const *consts;
+    int num_consts;
 #if PD_FLOATSIZE == 64
     vanto_wide *wide; // num_inputs + num_outputs entries
     float *wide_pool; // the stages of the chain, one block

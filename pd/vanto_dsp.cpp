@@ -8,6 +8,7 @@
 #include "pd/fpmode.h"
 #include "pd/vanto.h"
 #include "pd/vanto_chans.h"
+#include "pd/vanto_const.h"
 #include "pd/vanto_sig.h"
 #include "pd/vanto_wide.h"
 #include "processor/dsp.h"
@@ -50,14 +51,17 @@ static void vanto_checkrate(t_vanto *x, t_float host_rate) {
 }
 
 // The float samples of the chain's signal k (inputs, then outputs): Pd's
-// own vector, or in Pd64 its stage.
-static float *vanto_floats(const t_vanto *x, int k, t_signal *s) {
+// own vector, or in Pd64 its stage; the layer's vector of an input that
+// Pd hands as a number.
+static float *vanto_floats(const t_vanto *x, int k, t_signal **sp) {
+    t_signal *s = sp[k + 1];
+    if (k < x->num_inputs)
+        if (float *v = vanto_const_vec(x, k, sp))
+            return v;
 #if PD_FLOATSIZE == 64
     (void)s;
     return x->wide[k].stage;
 #else
-    (void)x;
-    (void)k;
     return s->s_vec;
 #endif
 }
@@ -70,9 +74,14 @@ static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
     const int ni = x->num_inputs, no = x->num_outputs;
     for (int i = 0; i < no; i++)
         vanto_sig_setout(&sp[ni + 1 + i], nchans);
+    if (!vanto_const_build(x, sp, n))
+        return false;
 #if PD_FLOATSIZE == 64
+    // (An input handed as a number has no stage: its vector is the
+    // layer's own.)
     for (int i = 0; i < ni; i++)
-        vanto_wide_record(x, i, sp[i + 1], vanto_sig_nchans(sp[i + 1]) * n);
+        vanto_wide_record(x, i, sp[i + 1],
+                          vanto_sig_scalar(sp[i + 1]) ? 0 : vanto_sig_nchans(sp[i + 1]) * n);
     for (int i = 0; i < no; i++)
         vanto_wide_record(x, ni + i, sp[ni + 1 + i], nchans * n);
     // A silent object only clears Pd's outputs: no stages.
@@ -81,12 +90,12 @@ static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
 #endif
     for (int i = 0; i < ni; i++) {
         const int count = vanto_sig_nchans(sp[i + 1]);
-        float *v = vanto_floats(x, i, sp[i + 1]);
+        float *v = vanto_floats(x, i, sp);
         for (int c = 0; c < nchans; c++)
             x->in_vecs[c * ni + i] = v + static_cast<std::ptrdiff_t>(c % count) * n;
     }
     for (int i = 0; i < no; i++) {
-        float *v = vanto_floats(x, ni + i, sp[ni + 1 + i]);
+        float *v = vanto_floats(x, ni + i, sp);
         for (int c = 0; c < nchans; c++)
             x->out_vecs[c * no + i] = v + static_cast<std::ptrdiff_t>(c) * n;
     }
@@ -95,6 +104,7 @@ static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
 
 // No buffers from now on: the block routine outputs silence.
 static void vanto_silence(t_vanto *x) {
+    vanto_const_free(x);
 #if PD_FLOATSIZE == 64
     vanto_wide_free(x);
 #endif
@@ -181,13 +191,16 @@ static void vanto_scratch(t_vanto *x, int n, int nchans) {
     }
 }
 
-// The block routine of an object without buffers (below).
+// The block routines (below): of an object without buffers, and the
+// one for a chain of so many channels, with inputs handed as numbers or
+// without.
 static t_int *vanto_perform_silent(t_int *w);
+static t_perfroutine vanto_routine(bool multi, bool held);
 
 void vanto_dsp(t_vanto *x, t_signal **sp) {
     if (!x->processor)
         return;
-    const int n = sp[0]->s_n;
+    const int n = vanto_sig_length(sp, 1 + x->num_inputs);
     if (x->sample_rate <= 0)
         vanto_reinit(x, vanto_toint(static_cast<float>(sp[0]->s_sr)));
     else if (!x->dsp_seen)
@@ -211,7 +224,7 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     // Decided here, not per block: an object without buffers stays silent.
     t_perfroutine routine = vanto_perform_silent;
     if (x->scratch)
-        routine = PD_FLOATSIZE == 32 && nchans > 1 ? vanto_perform_mc : vanto_perform;
+        routine = vanto_routine(nchans > 1, x->num_consts > 0);
     dsp_add(routine, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
 }
 
@@ -347,17 +360,38 @@ template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int 
 // Pd's chain holds these routines only where the object has a processor
 // (vanto_dsp), and the buffers when they are not the silent one.
 #if PD_FLOATSIZE == 32
-template <bool multi> static inline t_int *vanto_run(t_int *w) {
-    return vanto_block<multi>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]), w);
+// A block in which a number handed for an input changed: its vector
+// first. Out of the routine, which so calls nothing while they hold.
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_refreshed(t_vanto *x, int n, t_int *w) {
+    vanto_const_refresh(x->consts, x->num_consts, n);
+    return vanto_block<multi>(x, n, w);
 }
 
-t_int *vanto_perform(t_int *w) { return vanto_run<false>(w); }
-t_int *vanto_perform_mc(t_int *w) { return vanto_run<true>(w); }
+template <bool multi, bool held> static inline t_int *vanto_run(t_int *w) {
+    t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+    const int n = static_cast<int>(w[2]);
+    if (held && __builtin_expect(vanto_const_stale(x->consts, x->num_consts), 0))
+        return vanto_refreshed<multi>(x, n, w);
+    return vanto_block<multi>(x, n, w);
+}
+
+t_int *vanto_perform(t_int *w) { return vanto_run<false, false>(w); }
+t_int *vanto_perform_mc(t_int *w) { return vanto_run<true, false>(w); }
+// The same for a chain with inputs handed as numbers.
+static t_int *vanto_perform_held(t_int *w) { return vanto_run<false, true>(w); }
+static t_int *vanto_perform_held_mc(t_int *w) { return vanto_run<true, true>(w); }
 
 // No buffers to compute into: silence, not the stale samples Pd's reused
 // signal vectors still hold.
 static t_int *vanto_perform_silent(t_int *w) {
     return vanto_silent<true, false>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]), w);
+}
+
+static t_perfroutine vanto_routine(bool multi, bool held) {
+    if (held)
+        return multi ? vanto_perform_held_mc : vanto_perform_held;
+    return multi ? vanto_perform_mc : vanto_perform;
 }
 #else
 // Pd64: the same blocks on float stages, between rounding the inputs and
@@ -366,6 +400,8 @@ t_int *vanto_perform(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
     fpmode_block();
+    if (vanto_const_stale(x->consts, x->num_consts))
+        vanto_const_refresh(x->consts, x->num_consts, n);
     vanto_wide_in(x);
     if (x->nchans > 1)
         vanto_block<true>(x, n, w);
@@ -381,4 +417,7 @@ static t_int *vanto_perform_silent(t_int *w) {
     vanto_wide_zero(reinterpret_cast<t_vanto *>(w[1]));
     return w + 3;
 }
+
+// (The one routine checks the numbers: it converts every input anyway.)
+static t_perfroutine vanto_routine(bool, bool) { return vanto_perform; }
 #endif

@@ -18,16 +18,27 @@ struct signal54 {
     t_sample *s_vec;
     t_float s_sr;
     int s_nchans;
+    int s_overlap;
+    int s_refcount;
+    int s_isborrowed;
+    int s_isscalar;
 };
 
 static_assert(offsetof(signal54, s_vec) == offsetof(t_signal, s_vec), "Pd's signal layout");
 static_assert(offsetof(signal54, s_sr) == offsetof(t_signal, s_sr), "Pd's signal layout");
 #if defined(CLASS_MULTICHANNEL)
 static_assert(offsetof(signal54, s_nchans) == offsetof(t_signal, s_nchans), "Pd's signal layout");
+static_assert(offsetof(signal54, s_isscalar) == offsetof(t_signal, s_isscalar),
+              "Pd's signal layout");
 #endif
 
 // CLASS_MULTICHANNEL of Pd 0.54, which 0.53's header does not have.
 constexpr int class_multichannel = 0x10;
+// CLASS_NOPROMOTESIG and CLASS_NOPROMOTELEFT of Pd 0.54: no vector filled
+// with the number of an unconnected signal inlet, the leftmost or the
+// others.
+constexpr int class_nopromotesig = 0x20;
+constexpr int class_nopromoteleft = 0x40;
 
 using setmultiout_fn = void (*)(t_signal **, int);
 setmultiout_fn setmultiout;
@@ -50,7 +61,7 @@ void *host_function(const char *name) {
 
 } // namespace
 
-int vanto_sig_setup() {
+int vanto_sig_setup(bool outputs) {
     // Looked up like the rest, so that the file's imports stay those of
     // every Pd; the result, which 0.53's has not, is not used.
     using getversion_fn = void (*)(int *, int *, int *);
@@ -61,7 +72,22 @@ int vanto_sig_setup() {
     setmultiout = nullptr;
     if (major > 0 || minor >= 54)
         setmultiout = reinterpret_cast<setmultiout_fn>(host_function("signal_setmultiout"));
-    return setmultiout ? class_multichannel : 0;
+    if (!setmultiout)
+        return 0;
+    return class_multichannel | class_nopromotesig | (outputs ? class_nopromoteleft : 0);
+}
+
+const t_sample *vanto_sig_scalar(const t_signal *s) {
+    if (!setmultiout)
+        return nullptr;
+    int scalar = 0;
+    std::memcpy(&scalar, reinterpret_cast<const char *>(s) + offsetof(signal54, s_isscalar),
+                sizeof scalar);
+    return scalar ? s->s_vec : nullptr;
+}
+
+int vanto_sig_length(t_signal **sp, int first_output) {
+    return vanto_sig_scalar(sp[0]) ? sp[first_output]->s_n : sp[0]->s_n;
 }
 
 int vanto_sig_nchans(const t_signal *s) {

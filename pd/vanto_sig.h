@@ -6,9 +6,19 @@
 
 #include "m_pd.h"
 
-// At setup: the class flags this Pd needs for multichannel signals, or 0
-// in a Pd without them.
-int vanto_sig_setup();
+// At setup: the class flags this Pd needs for multichannel signals, and
+// those that let it hand an unconnected signal inlet as its number
+// (vanto_sig_scalar), or 0 in a Pd without them. The leftmost inlet is
+// handed so only where the chain's length can be read from an output,
+// the class having some.
+int vanto_sig_setup(bool outputs);
+// The number behind an input handed as one (Pd 0.54 on, a signal of one
+// sample whose vector is the inlet's number), or null.
+const t_sample *vanto_sig_scalar(const t_signal *s);
+// The length of the chain's blocks, from the "dsp" method's signals: the
+// leftmost inlet's, or where that is a number the first output's (at
+// sp[first_output]).
+int vanto_sig_length(t_signal **sp, int first_output);
 // The channels of a signal handed to the "dsp" method: 1 in a Pd
 // without multichannel signals.
 int vanto_sig_nchans(const t_signal *s);

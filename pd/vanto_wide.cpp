@@ -34,6 +34,8 @@ static inline double vanto_widen(float f) {
     return (u >> 31) ? -mag : mag;
 }
 
+float vanto_wide_narrow(double v) { return vanto_narrow(v); }
+
 void vanto_wide_record(t_vanto *x, int k, t_signal *s, int count) {
     x->wide[k].vec = s->s_vec;
     x->wide[k].count = count;

@@ -21,4 +21,6 @@ void vanto_wide_free(t_vanto *x);
 void vanto_wide_in(const t_vanto *x);
 void vanto_wide_out(const t_vanto *x);
 void vanto_wide_zero(const t_vanto *x);
+// One sample rounded to float as the inputs are.
+float vanto_wide_narrow(double v);
 #endif

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,7 +270,10 @@ bool same_block(tirovane &p, phasor::Rule &m, Random &r, int count, const std::v
 
 // Streams from fresh states, restarted now and then at another rate. A
 // NaN count is left to the stream, whose next finite period restarts it.
-bool streams(unsigned seed, long samples, long &total, std::string *why) {
+// With modes, each block runs under one of them at random, so that what
+// the processor keeps from block to block meets another mode.
+bool streams(unsigned seed, long samples, long &total, std::string *why,
+             const std::vector<fpenv::Case> &modes = {}) {
     Random r(seed);
     int rate = random_rate(r);
     tirovane p;
@@ -289,8 +293,14 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
         x.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; i++)
             src.next(f[i], x[i]);
+        const fpenv::Case *c =
+            modes.empty() ? nullptr : &modes[r.below(static_cast<int>(modes.size()))];
+        std::optional<Modes> block_modes;
+        if (c)
+            block_modes.emplace(c->bits);
         if (!same_block(p, m, r, count, f, x, why, r.one_in(8))) {
-            *why = "sample " + std::to_string(done) + "+, " + *why;
+            *why = "sample " + std::to_string(done) + "+, " + (c ? c->name : "") +
+                   (c ? " modes, " : "") + *why;
             return false;
         }
         done += count;
@@ -396,6 +406,18 @@ TEST_P(Differential, AnyStateGivesTheRulesBits) {
             src.next(f[i], x[i]);
         std::string why;
         ASSERT_TRUE(same_block(p, m, r, count, f, x, &why)) << "trial " << trial << ": " << why;
+    }
+}
+
+// One object through blocks under modes changed between them at random,
+// as a host may: nothing made under one mode may serve under another.
+TEST(DifferentialModes, ChangedBetweenBlocks) {
+    const std::vector<fpenv::Case> modes = fpenv::cases();
+    long total = 0;
+    for (unsigned seed = 1; total < 3000000L; seed++) {
+        std::string why;
+        ASSERT_TRUE(streams(seed * 104729u, 250000, total, &why, modes))
+            << "seed " << seed << ": " << why;
     }
 }
 

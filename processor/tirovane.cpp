@@ -4,7 +4,7 @@
 #include <new>
 
 #include "processor/rounding.h"
-#include "processor/runs.h"
+#include "processor/runs_path.h"
 #include "processor/step.h"
 #include "ui/UI.h"
 
@@ -42,7 +42,7 @@ void tirovane::instanceInit(int sample_rate) {
 // block), fmodf only where
 // its shortcuts do not apply, runs of four samples at a time where the
 // count provably just rises, and the stopped state that repeats itself
-// (processor/runs.h).
+// (processor/runs.h, on the path of processor/runs_path.h).
 void tirovane::compute(int count, float **inputs, float **outputs) {
     // An empty block may come with no buffers at all: touch nothing.
     if (count <= 0)

@@ -14,9 +14,10 @@ for obj in "$@"; do
         echo "FAIL: $nm failed on $obj"
         exit 1
     }
-    # Defined symbols other objects can see or share: upper-case types,
+    # Defined symbols other objects can see or share: upper-case types
+    # but N (debugging entries),
     # weak (W, V), unique (u) and indirect (i) ones.
-    shared=$(printf '%s\n' "$out" | awk 'NF >= 3 && $2 ~ /^[A-TV-Zuvwi]$/' |
+    shared=$(printf '%s\n' "$out" | awk 'NF >= 3 && $2 ~ /^[A-MO-TV-Zuvwi]$/' |
         grep -v ' phasor::vex::' || true)
     if [ -n "$shared" ]; then
         echo "FAIL: $obj defines names outside phasor::vex:

@@ -54,6 +54,10 @@ template <env_t bits> inline bool env_has() {
 
 inline void opaque(float &v) { asm("" : "+x"(v)); }
 
+// Whether the processor and the system run AVX2 (the compiler's check of
+// cpuid, and of xgetbv for the saved register state).
+inline bool avx2_supported() { return __builtin_cpu_supports("avx2"); }
+
 // The lanes one and two samples later: lane 3 (lanes 2-3) of before, then
 // the first lanes of v. Two byte shifts and an or; the compilers' own
 // shuffles take six instructions here without SSSE3.

@@ -87,11 +87,10 @@ inline Side side_of(float held_freq, Rate r, bool enabled) {
 }
 
 // The constants of one held frequency: its running side (enable 1) and
-// what the runs of processor/runs.h may assume of it. Made anew in every
-// block, not kept in the object: the public fields stay the whole state,
-// and the constants hang on the floating-point modes, which only a read
-// of the mode register would tell (on x86 a read that waits for the work
-// in flight).
+// what the runs of processor/runs.h may assume of it. Not part of the
+// state: the public fields stay the whole state. The processor keeps
+// them from block to block only where they provably still hold
+// (kept_holds in processor/step.h, keyed by the rounding mode).
 struct Constants {
     Rate rate;
     float held_freq; // the frequency they are for

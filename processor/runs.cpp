@@ -3,11 +3,20 @@
 #include "platform/simd.h"
 #include "processor/step.h"
 
-// One path for every target, through the compilers' vector extensions:
-// on x86 and arm64 they give the packed SSE2 and NEON instructions that
-// hand-written intrinsics would, and on armhf, where no vector unit may be
-// assumed, scalar VFP code that follows FPSCR like the scalar step.
-namespace phasor {
+// One source for every target, through the compilers' vector
+// extensions: on x86 and arm64 they give the packed SSE2 and NEON
+// instructions that hand-written intrinsics would, and on armhf, where no
+// vector unit may be assumed, scalar VFP code that follows FPSCR like the
+// scalar step. On x86-64 it is compiled once more with AVX2, as the vex
+// path (PHASOR_RUNS_PATH, processor/runs_path.h). Every function of the
+// runs is inlined into the two entries (flatten), so that a path shares
+// no out-of-line code with the rest of the build, which a linker could
+// otherwise pick from the other path's object.
+#ifndef PHASOR_RUNS_PATH
+#define PHASOR_RUNS_PATH plain
+#endif
+
+namespace phasor::PHASOR_RUNS_PATH {
 
 namespace {
 
@@ -241,8 +250,8 @@ RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
 // Out of line, so that the build's check of the steady path can find it
 // (tests/exports): the one with nocheck calls nothing, fmodf least of all.
 template <bool nocheck>
-__attribute__((noinline)) int run(State &st, const Constants &k, const float *freq,
-                                  const float *reset, float *out, int avail) {
+__attribute__((noinline, flatten)) int run(State &st, const Constants &k, const float *freq,
+                                           const float *reset, float *out, int avail) {
     const Side &s = k.running;
     const float bound = entry_bound(st, k, freq[0]);
     if (bound == 0.0f)
@@ -322,8 +331,8 @@ __attribute__((noinline)) int run(State &st, const Constants &k, const float *fr
 
 } // namespace
 
-int run_rising(State &st, const Constants &k, const float *freq, const float *reset, float *out,
-               int avail) {
+__attribute__((flatten)) int run_rising(State &st, const Constants &k, const float *freq,
+                                        const float *reset, float *out, int avail) {
     return k.nocheck ? run<true>(st, k, freq, reset, out, avail)
                      : run<false>(st, k, freq, reset, out, avail);
 }
@@ -335,7 +344,7 @@ int run_rising(State &st, const Constants &k, const float *freq, const float *re
 // per-sample rule computes it, (0 + 1) * 0 modulo an infinite period is
 // +0 again, the phase is 0 with the sign of f (with or without enable),
 // and the output is the phase before plus 0.
-int run_still(State &st, const float *freq, float *out, int avail) {
+__attribute__((flatten)) int run_still(State &st, const float *freq, float *out, int avail) {
     // (The sign term of such samples is 0, and so must be the one before.)
     if (bits(st.elapsed) != 0 || (bits(st.phase) & 0x7FFFFFFFu) != 0 || bits(st.phase_mag) != 0 ||
         bits(st.sign) != 0)
@@ -371,4 +380,4 @@ int run_still(State &st, const float *freq, float *out, int avail) {
     return done;
 }
 
-} // namespace phasor
+} // namespace phasor::PHASOR_RUNS_PATH

@@ -9,14 +9,26 @@
 
 namespace phasor {
 
-// Samples of the held frequency of k (enable 1, k.rising_ok) while the
-// count provably rises by 1 or wraps once per group of four.
-int run_rising(State &st, const Constants &k, const float *freq, const float *reset, float *out,
-               int avail);
+// The runs, built once for each path (processor/runs_path.h says which
+// one a processor calls): plain for every target, vex for x86-64 with
+// AVX2 (the same code in VEX encoding), each in a namespace of its own.
+// - run_rising: samples of the held frequency of k (enable 1,
+//   k.rising_ok) while the count provably rises by 1 or wraps once per
+//   group of four.
+// - run_still: samples whose frequency makes w zero either way, from a
+//   count of +0 (Constants::still_ok for st.held_freq): the phase stays a
+//   signed zero. Each takes in its frequency, the last of them stays in
+//   st.held_freq.
+#define PHASOR_RUNS_DECLARE(path)                                                                  \
+    namespace path {                                                                               \
+    int run_rising(State &st, const Constants &k, const float *freq, const float *reset,           \
+                   float *out, int avail);                                                         \
+    int run_still(State &st, const float *freq, float *out, int avail);                            \
+    }
 
-// Samples whose frequency makes w zero either way, from a count of +0
-// (Constants::still_ok for st.held_freq): the phase stays a signed zero.
-// Each takes in its frequency, the last of them stays in st.held_freq.
-int run_still(State &st, const float *freq, float *out, int avail);
+PHASOR_RUNS_DECLARE(plain)
+PHASOR_RUNS_DECLARE(vex)
+
+#undef PHASOR_RUNS_DECLARE
 
 } // namespace phasor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -52,13 +53,13 @@ inline float count_before(float elapsed) {
     return minus_one;
 }
 
-// The constants in force over a block: those of the held frequency,
-// replaced whole when another is taken in, and its side for enable 0,
-// made at the first stopped sample after that (a division saved where
-// nothing stops).
+// The constants in force over a block: those of the held frequency, in
+// the processor's keeping (see kept_holds()), replaced whole when another
+// is taken in, and its side for enable 0, made at the first stopped
+// sample after that (a division saved where nothing stops).
 class InForce {
   public:
-    InForce(float held_freq, Rate r) : k_(constants_of(held_freq, r)) {}
+    explicit InForce(Constants &k) : k_(k) {}
 
     const Constants &constants() const { return k_; }
 
@@ -82,10 +83,22 @@ class InForce {
   private:
     // (take() builds over the old ones, which need no destructor.)
     static_assert(std::is_trivially_destructible_v<Constants>);
-    Constants k_;
+    Constants &k_;
     Side stopped_; // (read only once made)
     bool have_stopped_ = false;
 };
+
+// Whether constants made in an earlier block are those constants_of
+// would make now: for the same held frequency and rate, under the same
+// rounding mode (processor/rounding.h), and for a frequency that runs
+// take (rising_ok), whose constants no flush can change, as all their
+// operands and results are normal numbers (doc/exactness.md). Others
+// are made anew.
+inline bool kept_holds(const Constants &k, std::uint64_t made_under, float held_freq, Rate r,
+                       std::uint64_t rounding) {
+    return k.rising_ok && made_under == rounding && bits(k.held_freq) == bits(held_freq) &&
+           bits(k.rate.inv_rate) == bits(r.inv_rate) && bits(k.rate.rate) == bits(r.rate);
+}
 
 // One sample, exactly as the per-sample rule.
 inline float step(State &st, InForce &in_force, float freq, float reset) {

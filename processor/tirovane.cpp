@@ -1,6 +1,10 @@
 #include "processor/tirovane.h"
 
-#include "processor/runs.h"
+#include <cstdint>
+#include <new>
+
+#include "processor/rounding.h"
+#include "processor/runs_path.h"
 #include "processor/step.h"
 #include "ui/UI.h"
 
@@ -34,10 +38,11 @@ void tirovane::instanceInit(int sample_rate) {
 }
 
 // The per-sample rule is phasor::Rule (processor/rule.h). This computes
-// the same bits faster: constants per held frequency, fmodf only where
+// the same bits faster: constants per held frequency (kept from block to
+// block), fmodf only where
 // its shortcuts do not apply, runs of four samples at a time where the
 // count provably just rises, and the stopped state that repeats itself
-// (processor/runs.h).
+// (processor/runs.h, on the path of processor/runs_path.h).
 void tirovane::compute(int count, float **inputs, float **outputs) {
     // An empty block may come with no buffers at all: touch nothing.
     if (count <= 0)
@@ -46,7 +51,12 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     const float *reset = inputs[1];
     float *out = outputs[0];
     phasor::State st{phase_mag[1], held_freq[1], elapsed[1], phase[1], sign[1]};
-    phasor::InForce in_force(st.held_freq, {static_cast<float>(clamped_rate), inv_rate});
+    const phasor::Rate rate{static_cast<float>(clamped_rate), inv_rate};
+    const std::uint64_t rounding = phasor::rounding_key();
+    if (!phasor::kept_holds(kept_, kept_rounding_, st.held_freq, rate, rounding))
+        new (&kept_) phasor::Constants(phasor::constants_of(st.held_freq, rate));
+    kept_rounding_ = rounding;
+    phasor::InForce in_force(kept_);
     int n = 0;
     for (;;) {
         const phasor::Constants &k = in_force.constants();

@@ -4,6 +4,9 @@
 // arithmetic in the order of the per-sample rule (processor/rule.h).
 #pragma once
 
+#include <cstdint>
+
+#include "processor/constants.h"
 #include "processor/dsp.h"
 
 class tirovane : public dsp {
@@ -31,4 +34,14 @@ class tirovane : public dsp {
     virtual int getInputRate(int channel);
     virtual int getOutputRate(int channel);
     virtual void instanceInit(int sample_rate);
+
+  private:
+    // The constants of the frequency in force at the end of the last
+    // block, and the rounding mode they were made under
+    // (processor/rounding.h): the next block takes them where they still
+    // hold (phasor::kept_holds), so that a steady frequency costs no
+    // division per block. Not part of the state: any values of the fields
+    // above are met by constants made anew.
+    phasor::Constants kept_{};
+    std::uint64_t kept_rounding_ = 0;
 };

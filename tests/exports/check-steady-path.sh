@@ -28,15 +28,22 @@ body() {
 # Call instructions: x86 call, ARM bl/blx/blr (branches that link).
 calls() { grep -E '[[:space:]](call[a-z]*|bl|blx|blr)[[:space:]]' || true; }
 
-for run in 'run<true>' 'run<false>'; do
-    body "phasor::(anonymous namespace)::$run(" >"$tmp/$run"
-    [ -s "$tmp/$run" ] || fail "no $run in $file"
+# Each path of the runs (processor/runs_path.h): plain always, vex where
+# the file has it (x86-64), and then all of it: a vex path without its
+# steady run would be a build gone wrong.
+paths=plain
+grep -q 'phasor::vex::' "$tmp/asm" && paths="plain vex"
+for path in $paths; do
+    for run in 'run<true>' 'run<false>'; do
+        body "phasor::$path::(anonymous namespace)::$run(" >"$tmp/$path-$run"
+        [ -s "$tmp/$path-$run" ] || fail "no $path $run in $file"
+    done
+    found=$(calls <"$tmp/$path-run<true>")
+    [ -z "$found" ] || fail "the steady run of the $path path calls:
+$found"
+    found=$(calls <"$tmp/$path-run<false>" | grep -v 'fmodf')
+    [ -z "$found" ] || fail "the run of the $path path calls more than fmodf:
+$found"
 done
-found=$(calls <"$tmp/run<true>")
-[ -z "$found" ] || fail "the steady run calls:
-$found"
-found=$(calls <"$tmp/run<false>" | grep -v 'fmodf')
-[ -z "$found" ] || fail "the run calls more than fmodf:
-$found"
-[ $status -eq 0 ] && echo "PASS: the steady run of $file calls nothing"
+[ $status -eq 0 ] && echo "PASS: the steady run of $file calls nothing (paths: $paths)"
 exit $status

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/rule.h"
+#include "processor/runs_path.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
 
@@ -269,7 +271,10 @@ bool same_block(tirovane &p, phasor::Rule &m, Random &r, int count, const std::v
 
 // Streams from fresh states, restarted now and then at another rate. A
 // NaN count is left to the stream, whose next finite period restarts it.
-bool streams(unsigned seed, long samples, long &total, std::string *why) {
+// With modes, each block runs under one of them at random, so that what
+// the processor keeps from block to block meets another mode.
+bool streams(unsigned seed, long samples, long &total, std::string *why,
+             const std::vector<fpenv::Case> &modes = {}) {
     Random r(seed);
     int rate = random_rate(r);
     tirovane p;
@@ -289,8 +294,14 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
         x.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; i++)
             src.next(f[i], x[i]);
+        const fpenv::Case *c =
+            modes.empty() ? nullptr : &modes[r.below(static_cast<int>(modes.size()))];
+        std::optional<Modes> block_modes;
+        if (c)
+            block_modes.emplace(c->bits);
         if (!same_block(p, m, r, count, f, x, why, r.one_in(8))) {
-            *why = "sample " + std::to_string(done) + "+, " + *why;
+            *why = "sample " + std::to_string(done) + "+, " + (c ? c->name : "") +
+                   (c ? " modes, " : "") + *why;
             return false;
         }
         done += count;
@@ -299,22 +310,65 @@ bool streams(unsigned seed, long samples, long &total, std::string *why) {
     return true;
 }
 
-struct ModeCase {
-    const char *name;
-    cpu::env_t bits;
-    long samples;
+// The paths of the runs (processor/runs_path.h) this processor can run.
+std::vector<phasor::Path> paths() {
+    std::vector<phasor::Path> out;
+    for (phasor::Path p : {phasor::Path::plain, phasor::Path::vex})
+        if (phasor::path_available(p))
+            out.push_back(p);
+    return out;
+}
+
+const char *path_name(phasor::Path p) { return p == phasor::Path::vex ? "Vex" : ""; }
+
+// The runs take a path for the life of the object, then the one before.
+class OnPath {
+  public:
+    explicit OnPath(phasor::Path p) : before_(phasor::path_in_use()) { phasor::use_path(p); }
+    ~OnPath() { phasor::use_path(before_); }
+    OnPath(const OnPath &) = delete;
+    OnPath &operator=(const OnPath &) = delete;
+
+  private:
+    phasor::Path before_;
 };
 
-// Every mode case of this processor (fpenv::cases): those hosts run in
-// with 10 million samples each, the others with half a million.
+struct ModeCase {
+    std::string name;
+    cpu::env_t bits;
+    long samples;
+    phasor::Path path;
+};
+
+// Every mode case of this processor (fpenv::cases) on every path it can
+// run: those hosts run in with 10 million samples each, the others with
+// half a million.
 std::vector<ModeCase> mode_cases() {
     std::vector<ModeCase> out;
-    for (const fpenv::Case &c : fpenv::cases())
-        out.push_back({c.name, c.bits, c.host ? 10000000L : 500000L});
+    for (phasor::Path p : paths())
+        for (const fpenv::Case &c : fpenv::cases())
+            out.push_back(
+                {std::string(c.name) + path_name(p), c.bits, c.host ? 10000000L : 500000L, p});
     return out;
 }
 
 void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+
+// Says where a path could not be tested: every test here runs on each
+// path that mode_cases() and paths() list.
+TEST(DifferentialPaths, EachIsTested) {
+    ASSERT_TRUE(phasor::path_available(phasor::Path::plain));
+    if (!phasor::path_built(phasor::Path::vex))
+        GTEST_SKIP() << "this build has no vex path (AVX2 runs are built for x86-64 only)";
+    if (!phasor::path_available(phasor::Path::vex))
+        GTEST_SKIP() << "the vex path (AVX2) could not be tested: this processor lacks AVX2";
+    {
+        OnPath on(phasor::Path::vex);
+        EXPECT_EQ(phasor::Path::vex, phasor::path_in_use());
+    }
+    OnPath on(phasor::Path::plain);
+    EXPECT_EQ(phasor::Path::plain, phasor::path_in_use());
+}
 
 class Differential : public ::testing::TestWithParam<ModeCase> {};
 
@@ -322,6 +376,7 @@ class Differential : public ::testing::TestWithParam<ModeCase> {};
 // most samples; the others show that nothing relies on a mode.
 TEST_P(Differential, StreamsGiveTheRulesBits) {
     const ModeCase &c = GetParam();
+    OnPath on(c.path);
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     const auto start = std::chrono::steady_clock::now();
@@ -341,6 +396,7 @@ TEST_P(Differential, StreamsGiveTheRulesBits) {
 // NaN counts, phases that no count gives, frequencies of every kind.
 TEST_P(Differential, AnyStateGivesTheRulesBits) {
     const ModeCase &c = GetParam();
+    OnPath on(c.path);
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     Random r(12345u + c.bits);
@@ -399,9 +455,24 @@ TEST_P(Differential, AnyStateGivesTheRulesBits) {
     }
 }
 
+// One object through blocks under modes changed between them at random,
+// as a host may: nothing made under one mode may serve under another.
+TEST(DifferentialModes, ChangedBetweenBlocks) {
+    const std::vector<fpenv::Case> modes = fpenv::cases();
+    for (phasor::Path path : paths()) {
+        OnPath on(path);
+        long total = 0;
+        for (unsigned seed = 1; total < 3000000L; seed++) {
+            std::string why;
+            ASSERT_TRUE(streams(seed * 104729u, 250000, total, &why, modes))
+                << path_name(path) << " seed " << seed << ": " << why;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Differential, ::testing::ValuesIn(mode_cases()),
                          [](const ::testing::TestParamInfo<ModeCase> &param) {
-                             return std::string(param.param.name);
+                             return param.param.name;
                          });
 
 // A tiny count with its phase, the first sample stopped: the phase
@@ -409,34 +480,37 @@ INSTANTIATE_TEST_SUITE_P(Modes, Differential, ::testing::ValuesIn(mode_cases()),
 // subnormal phase as 0 (phase + 0 is then +0). Every setting of the
 // flushes.
 TEST(DifferentialTiny, SubnormalPhaseBeforeAStop) {
-    for (cpu::env_t flushes : fpenv::flush_settings()) {
-        Modes modes(flushes);
-        ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
-        Random r(flushes + 5);
-        for (std::uint32_t eb = 0x00800000u; eb < 0x34000000u; eb += 0x00080000u + r.below(999))
-            for (const float hf : {441.0f, 0.3f, 0x1.8p-30f}) {
-                SCOPED_TRACE(::testing::Message() << "count " << hex(from_bits(eb)) << ", freq "
-                                                  << hf << ", modes " << flushes);
-                tirovane p;
-                p.init(44100);
-                phasor::Rule m(44100);
-                const float el = from_bits(eb);
-                const float ph = phasor::native == phasor::Order::linux_build
-                                     ? ((1.0f * p.inv_rate) * hf) * el
-                                     : ((el * p.inv_rate) * hf) * 1.0f;
-                for (int i = 0; i < 2; i++) {
-                    p.phase_mag[i] = 0.0f;
-                    p.held_freq[i] = hf;
-                    p.elapsed[i] = el;
-                    p.phase[i] = ph;
+    for (phasor::Path path : paths())
+        for (cpu::env_t flushes : fpenv::flush_settings()) {
+            OnPath on(path);
+            Modes modes(flushes);
+            ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
+            Random r(flushes + 5);
+            for (std::uint32_t eb = 0x00800000u; eb < 0x34000000u; eb += 0x00080000u + r.below(999))
+                for (const float hf : {441.0f, 0.3f, 0x1.8p-30f}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "count " << hex(from_bits(eb)) << ", freq " << hf << ", modes "
+                                 << flushes << " " << path_name(path));
+                    tirovane p;
+                    p.init(44100);
+                    phasor::Rule m(44100);
+                    const float el = from_bits(eb);
+                    const float ph = phasor::native == phasor::Order::linux_build
+                                         ? ((1.0f * p.inv_rate) * hf) * el
+                                         : ((el * p.inv_rate) * hf) * 1.0f;
+                    for (int i = 0; i < 2; i++) {
+                        p.phase_mag[i] = 0.0f;
+                        p.held_freq[i] = hf;
+                        p.elapsed[i] = el;
+                        p.phase[i] = ph;
+                    }
+                    m.state = tt::state_before(p);
+                    std::vector<float> f(12, hf), x(12, 0.0f);
+                    x[0] = -1.0f;
+                    std::string why;
+                    ASSERT_TRUE(same_block(p, m, r, 12, f, x, &why)) << why;
                 }
-                m.state = tt::state_before(p);
-                std::vector<float> f(12, hf), x(12, 0.0f);
-                x[0] = -1.0f;
-                std::string why;
-                ASSERT_TRUE(same_block(p, m, r, 12, f, x, &why)) << why;
-            }
-    }
+        }
 }
 
 // Counts far up: periods at the run's limit of 2^20 samples and beyond,
@@ -454,26 +528,29 @@ TEST(DifferentialLong, CountsNearTheirLimits) {
         {44100, 44100.0f / 1048575}, // about 2^20 - 1
         {44100, 0.001f},             // beyond 2^24: the count stalls
     };
-    for (cpu::env_t flushes : {0u, fpenv::both}) {
-        Modes modes(flushes);
-        ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
-        for (const Row &row : rows) {
-            SCOPED_TRACE(::testing::Message()
-                         << "rate " << row.rate << ", freq " << row.freq << ", modes " << flushes);
-            Random r(static_cast<unsigned>(row.rate) + flushes);
-            tirovane p;
-            p.init(row.rate);
-            phasor::Rule m(row.rate);
-            const long length = row.freq == 0.001f ? 17000000L : 2200000L;
-            const int block = 4096;
-            std::vector<float> f(block, row.freq), x(block, 0.0f);
-            for (long done = 0; done < length; done += block) {
-                std::string why;
-                ASSERT_TRUE(same_block(p, m, r, block, f, x, &why))
-                    << "sample " << done << ": " << why;
+    for (phasor::Path path : paths())
+        for (cpu::env_t flushes : {0u, fpenv::both}) {
+            OnPath on(path);
+            Modes modes(flushes);
+            ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
+            for (const Row &row : rows) {
+                SCOPED_TRACE(::testing::Message()
+                             << "rate " << row.rate << ", freq " << row.freq << ", modes "
+                             << flushes << " " << path_name(path));
+                Random r(static_cast<unsigned>(row.rate) + flushes);
+                tirovane p;
+                p.init(row.rate);
+                phasor::Rule m(row.rate);
+                const long length = row.freq == 0.001f ? 17000000L : 2200000L;
+                const int block = 4096;
+                std::vector<float> f(block, row.freq), x(block, 0.0f);
+                for (long done = 0; done < length; done += block) {
+                    std::string why;
+                    ASSERT_TRUE(same_block(p, m, r, block, f, x, &why))
+                        << "sample " << done << ": " << why;
+                }
             }
         }
-    }
 }
 
 } // namespace

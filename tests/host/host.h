@@ -90,6 +90,9 @@ struct Routine {
 
 // A signal as Pd from 0.54 on lays it out (its m_pd.h, 0.56): the
 // channel count follows the rate. Pd 0.53 has its reference count there.
+// Written apart from the plug-in's own view of it (pd/vanto_sig.cpp) on
+// purpose: the host plays Pd, and one shared definition would hide a wrong
+// offset on both sides.
 struct Signal54 {
     int s_length;
     t_sample *s_vec;

@@ -247,15 +247,17 @@ RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
 // - each output lifted by the sign term of the sample before it, which is
 //   the held frequency's on a running sample and 0 on a stopped one.
 // The common group (all running, no wrap) is a counter plus one product.
-// Out of line, so that the build's check of the steady path can find it
-// (tests/exports): the one with nocheck calls nothing, fmodf least of all.
+// One stretch of a run, from sample `start` on, under the constants k:
+// returns where it ended, and at_start tells that it ended before a
+// sample that may take in another frequency, with the state left at the
+// sample before it.
 template <bool nocheck>
-__attribute__((noinline, flatten)) int run(State &st, const Constants &k, const float *freq,
-                                           const float *reset, float *out, int avail) {
+RUN_PART int stretch(State &st, const Constants &k, const float *freq, const float *reset,
+                     float *out, int start, int avail, bool &at_start) {
     const Side &s = k.running;
-    const float bound = entry_bound(st, k, freq[0]);
+    const float bound = entry_bound(st, k, freq[start]);
     if (bound == 0.0f)
-        return 0;
+        return start;
     const float el = st.elapsed;
     const float plain_bound = s.period_mag < bound ? s.period_mag : bound;
     const Lanes v = {
@@ -274,7 +276,7 @@ __attribute__((noinline, flatten)) int run(State &st, const Constants &k, const 
     g.unwrapped = splat(el) + steps;
     g.first_unproven = false;
     g.steady = bits(el) != 0;
-    int done = 0;
+    int done = start;
     for (;;) {
         if (g.steady && steady_groups<nocheck>(g, v, reset, out, done, avail))
             continue;
@@ -306,6 +308,7 @@ __attribute__((noinline, flatten)) int run(State &st, const Constants &k, const 
             // Up to the first sample that may take in another frequency.
             int q = other != 0 ? __builtin_ctz(static_cast<unsigned>(other)) : 4;
             q = q < valid ? q : valid;
+            at_start = q < valid;
             if (q == 0)
                 break;
             outputs<nocheck>(out + done, phase_before, sign_before, q);
@@ -323,18 +326,75 @@ __attribute__((noinline, flatten)) int run(State &st, const Constants &k, const 
         g.steady = !g.first_unproven && (nocheck || bits(c.sign[3]) == bits(s.sign));
         done += 4;
     }
-    if (done == 0)
-        return 0;
+    if (done == start)
+        return start;
     settle(st, k, g.elapsed, g.phase_before, g.sign, 4);
     return done;
 }
 
+// A period that begins at another frequency inside a run: the scalar step
+// of that sample (processor/step.h), where it takes in the frequency, the
+// new constants allow a run, and its count needs no fmodf; false, with
+// nothing changed, where the scalar step must take it. The state is that
+// before the sample, f and x its inputs, read before its output is
+// written.
+template <bool nocheck>
+RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, float *out) {
+    const float phase_mag = std::fabs(st.phase);
+    const bool enabled = x == x && x != -1.0f;
+    if (phase_mag > st.phase_mag || bits(f) == bits(st.held_freq) || !enabled)
+        return false;
+    const Constants k = constants_of(f, in_force.constants().rate);
+    const Side &s = k.running;
+    if (!k.rising_ok)
+        return false;
+    // rem(count, s) where it is one of its shortcuts (rising_ok: the
+    // count is counted as elapsed + 1).
+    const float count = count_before(st.elapsed) + 1.0f;
+    const float m = std::fabs(count);
+    if (!(m < s.period_mag2))
+        return false;
+    const float elapsed = m < s.period_mag ? count : std::copysign(m - s.period_mag, count);
+    // The output is the phase before lifted by its sign term: with nocheck
+    // (the run's constants had it too) the phase itself, as in outputs().
+    float y;
+    if constexpr (nocheck)
+        y = st.phase;
+    else
+        y = rem1(st.phase + st.sign);
+    in_force.adopt(k);
+    st = State{phase_mag, f, elapsed, k.phase_of(elapsed, s), s.sign};
+    *out = y;
+    return true;
+}
+
+// A run: stretches of held frequencies, each taken in without leaving the
+// run where take_in can. Out of line, so that the build's check of the steady
+// path can find it (tests/exports): the one with nocheck calls nothing,
+// fmodf least of all.
+template <bool nocheck>
+__attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const float *freq,
+                                           const float *reset, float *out, int avail) {
+    int done = 0;
+    for (;;) {
+        bool at_start = false;
+        done = stretch<nocheck>(st, in_force.constants(), freq, reset, out, done, avail, at_start);
+        if (!at_start || !take_in<nocheck>(st, in_force, freq[done], reset[done], out + done))
+            return done;
+        // On where the new constants take this run (the other one is the
+        // caller's to choose). (Below 3 samples the scalar steps cost less
+        // than starting a run.)
+        if (avail - ++done < 3 || in_force.constants().nocheck != nocheck)
+            return done;
+    }
+}
+
 } // namespace
 
-__attribute__((flatten)) int run_rising(State &st, const Constants &k, const float *freq,
+__attribute__((flatten)) int run_rising(State &st, InForce &in_force, const float *freq,
                                         const float *reset, float *out, int avail) {
-    return k.nocheck ? run<true>(st, k, freq, reset, out, avail)
-                     : run<false>(st, k, freq, reset, out, avail);
+    return in_force.constants().nocheck ? run<true>(st, in_force, freq, reset, out, avail)
+                                        : run<false>(st, in_force, freq, reset, out, avail);
 }
 
 // Frequencies that make w = held_freq * enable zero either way (0, or a

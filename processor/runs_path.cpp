@@ -22,10 +22,10 @@ Runs runs_of(Path p) {
 
 Path best() { return path_available(Path::vex) ? Path::vex : Path::plain; }
 
-int choose_rising(State &st, const Constants &k, const float *freq, const float *reset, float *out,
+int choose_rising(State &st, InForce &in_force, const float *freq, const float *reset, float *out,
                   int avail) {
     use_path(best());
-    return run_rising(st, k, freq, reset, out, avail);
+    return run_rising(st, in_force, freq, reset, out, avail);
 }
 
 int choose_still(State &st, const float *freq, float *out, int avail) {

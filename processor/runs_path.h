@@ -26,9 +26,9 @@ Path path_in_use();
 extern std::atomic<decltype(&plain::run_rising)> rising_in_use;
 extern std::atomic<decltype(&plain::run_still)> still_in_use;
 
-inline int run_rising(State &st, const Constants &k, const float *freq, const float *reset,
+inline int run_rising(State &st, InForce &in_force, const float *freq, const float *reset,
                       float *out, int avail) {
-    return rising_in_use.load(std::memory_order_relaxed)(st, k, freq, reset, out, avail);
+    return rising_in_use.load(std::memory_order_relaxed)(st, in_force, freq, reset, out, avail);
 }
 
 inline int run_still(State &st, const float *freq, float *out, int avail) {

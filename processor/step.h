@@ -70,6 +70,12 @@ class InForce {
         have_stopped_ = false;
     }
 
+    // The same, for constants already made (by constants_of).
+    void adopt(const Constants &k) {
+        k_ = k;
+        have_stopped_ = false;
+    }
+
     const Side &side(bool enabled) {
         if (enabled)
             return k_.running;

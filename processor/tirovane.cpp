@@ -62,7 +62,7 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
         const phasor::Constants &k = in_force.constants();
         // (Below 3 samples the scalar steps cost less than starting a run.)
         if (k.rising_ok && count - n >= 3) {
-            n += phasor::run_rising(st, k, freq + n, reset + n, out + n, count - n);
+            n += phasor::run_rising(st, in_force, freq + n, reset + n, out + n, count - n);
             if (n == count)
                 break;
         } else if (k.still_ok && count - n >= 3) {

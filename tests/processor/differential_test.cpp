@@ -392,6 +392,53 @@ TEST_P(Differential, StreamsGiveTheRulesBits) {
     std::printf("[          ] %ld samples in %.2f s\n", total, secs);
 }
 
+// A frequency that moves at every sample or every few, as vibrato and FM
+// give it, around one of either sign whose periods a run takes (8 samples
+// to 2^20), so that most periods begin at another frequency inside a run,
+// where its constants may or may not have nocheck; now and then a stop.
+// Blocks of 64 and 1024 as the hosts give them, and others.
+TEST_P(Differential, MovingFrequencyGivesTheRulesBits) {
+    const ModeCase &c = GetParam();
+    OnPath on(c.path);
+    Modes modes(c.bits);
+    ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
+    long total = 0;
+    for (unsigned seed = 1; total < c.samples / 4; seed++) {
+        Random r(seed * 104723u + c.bits);
+        const int rate = r.below(2) ? (r.below(2) ? 44100 : 48000) : random_rate(r);
+        tirovane p;
+        p.init(rate);
+        phasor::Rule m(rate);
+        const float period = std::exp2(r.between(3.0f, 20.0f));
+        const float centre =
+            (r.below(2) ? 1.0f : -1.0f) * static_cast<float>(m.clamped_rate) / period;
+        const float depth = r.between(0.0f, 0.3f);
+        const int every = r.below(2) ? 1 : 1 + r.below(40);
+        const int stops = r.below(3);
+        double at = r.between(0.0f, 6.0f);
+        const double speed = r.between(0.0001f, 0.2f);
+        float freq = centre;
+        std::vector<float> f, x;
+        for (int block = 0; block < 40; block++) {
+            const int count = r.below(3) ? (r.below(2) ? 64 : 1024) : random_count(r);
+            f.resize(static_cast<std::size_t>(count));
+            x.resize(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; i++) {
+                if (r.below(every) == 0)
+                    freq = static_cast<float>(centre * (1.0 + depth * std::sin(at)));
+                at += speed;
+                f[i] = freq;
+                x[i] = stops != 0 && r.one_in(stops == 1 ? 300 : 20) ? -1.0f : 0.0f;
+            }
+            std::string why;
+            ASSERT_TRUE(same_block(p, m, r, count, f, x, &why, r.one_in(8)))
+                << "seed " << seed << ", block " << block << ", centre " << centre << ": " << why;
+            total += count;
+        }
+    }
+    EXPECT_GE(total, c.samples / 4);
+}
+
 // Any field values at all, reachable or not: negative, signed-zero and
 // NaN counts, phases that no count gives, frequencies of every kind.
 TEST_P(Differential, AnyStateGivesTheRulesBits) {

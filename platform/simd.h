@@ -7,6 +7,7 @@
 
 #include "platform/cpu.h"
 #include "platform/v4.h"
+#include "platform/v8.h"
 
 namespace simd {
 
@@ -45,5 +46,23 @@ inline f4 last(f4 v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
 using cpu::all_lanes;
 using cpu::any_lane;
 using cpu::lanes_mask;
+
+// Eight lanes where they are one register in this build (the runs then
+// take eight samples a step), and their few operations.
+#if defined(CPU_LANES8)
+#define SIMD_LANES8 1
+inline f8 load8(const float *p) {
+    f8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(float *p, f8 v) { std::memcpy(p, &v, sizeof v); }
+inline f8 splat8(float x) { return f8{x, x, x, x, x, x, x, x}; }
+inline f8 abs(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7FFFFFFF); }
+// Lanes 0-3 of lo, then lanes 0-3 of hi; and the lower and upper four.
+inline f8 join(f4 lo, f4 hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline f4 lower(f8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline f4 upper(f8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+#endif
 
 } // namespace simd

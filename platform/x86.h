@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "platform/v4.h"
+#include "platform/v8.h"
 
 namespace cpu {
 
@@ -73,5 +74,11 @@ inline i4 later2(i4 before, i4 v) {
 inline int lanes_mask(i4 m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)); }
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
+
+#if defined(__AVX__)
+// Eight lanes in one register (platform/v8.h).
+#define CPU_LANES8 1
+inline bool all_lanes(i8 m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xFF; }
+#endif
 
 } // namespace cpu

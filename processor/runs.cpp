@@ -100,6 +100,35 @@ template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 si
     }
 }
 
+#if defined(SIMD_LANES8)
+// The same for eight lanes, all stored.
+RUN_PART f8 phases(const Lanes &v, f8 elapsed) {
+    if constexpr (windows_order)
+        return ((elapsed * simd::join(v.inv_rate, v.inv_rate)) *
+                simd::join(v.held_freq, v.held_freq)) *
+               simd::splat8(1.0f);
+    else
+        return simd::join(v.slope, v.slope) * elapsed;
+}
+
+template <bool nocheck> RUN_PART void outputs(float *out, f8 phase_before, f8 sign_before) {
+    if constexpr (nocheck) {
+        (void)sign_before;
+        simd::store(out, phase_before);
+    } else {
+        const f8 a = phase_before + sign_before;
+        // (Always so in a common group, whose periods are at most 2^20
+        // samples; the lanes stay the rule's whatever they hold.)
+        if (all_lanes(simd::abs(a) < simd::splat8(1.0f))) {
+            simd::store(out, a);
+            return;
+        }
+        for (int j = 0; j < 8; j++)
+            out[j] = rem1(a[j]);
+    }
+}
+#endif
+
 // Leaves the state at lane q - 1 of a group. (The lanes come by value:
 // an index that is not a constant would keep the group in memory.)
 RUN_PART void settle(State &st, const Constants &k, f4 elapsed, f4 phase_before, f4 sign, int q) {
@@ -141,15 +170,39 @@ RUN_PART float entry_bound(const State &st, const Constants &k, float first_freq
     return bound;
 }
 
-// The common groups, all running without a wrap: each count is the one
-// before plus 1, and the frequency input is not read. Eight samples at a
-// time, then four; true after a group of four, after which more may
-// follow.
+// The steps of eight samples of the common groups, from the counts t of
+// the next four: the counts for the samples after them.
+#if defined(SIMD_LANES8)
+// Where eight lanes are one register, a step of eight is one group of
+// eight, with the bits and decisions of two groups of four
+// (doc/exactness.md).
 template <bool nocheck>
-RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float *out, int &done,
-                            int avail) {
+RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
+                          int avail, f4 t) {
+    const f8 minus1 = simd::splat8(-1.0f), one = simd::splat8(1.0f), eight = simd::splat8(8.0f);
+    const f8 plain_bound = simd::join(v.plain_bound, v.plain_bound);
+    const f8 sign = simd::join(v.sign, v.sign);
+    f8 c = simd::join(t, t + splat(4.0f)), last = c;
+    const int from = done;
+    for (; done + 8 <= avail; done += 8) {
+        if (!all_lanes((minus1 < simd::load8(reset + done)) & (c < plain_bound)))
+            break;
+        outputs<nocheck>(out + done, phases(v, c - one), sign);
+        last = c;
+        c = c + eight;
+    }
+    if (done != from) {
+        g.elapsed = simd::upper(last);
+        g.phase_before = phases(v, g.elapsed - splat(1.0f));
+    }
+    return simd::lower(c);
+}
+#else
+// Two groups of four.
+template <bool nocheck>
+RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
+                          int avail, f4 t) {
     const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f), eight = splat(8.0f);
-    f4 t = g.unwrapped;
     for (; done + 8 <= avail; done += 8) {
         const f4 t1 = t + four;
         const i4 go = (minus1 < load(reset + done)) & (minus1 < load(reset + done + 4)) &
@@ -163,6 +216,19 @@ RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float 
         g.elapsed = t1;
         t = t + eight; // (not t1 + 4: one add per step of the chain)
     }
+    return t;
+}
+#endif
+
+// The common groups, all running without a wrap: each count is the one
+// before plus 1, and the frequency input is not read. Eight samples at a
+// time, then four; true after a group of four, after which more may
+// follow.
+template <bool nocheck>
+RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float *out, int &done,
+                            int avail) {
+    const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f);
+    const f4 t = steady_eights<nocheck>(g, v, reset, out, done, avail, g.unwrapped);
     if (done + 4 <= avail && all_lanes((minus1 < load(reset + done)) & (t < v.plain_bound))) {
         g.phase_before = phases(v, t - one);
         outputs<nocheck>(out + done, g.phase_before, v.sign, 4);

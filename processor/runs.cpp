@@ -313,6 +313,38 @@ RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
 // - each output lifted by the sign term of the sample before it, which is
 //   the held frequency's on a running sample and 0 on a stopped one.
 // The common group (all running, no wrap) is a counter plus one product.
+// The inputs of a last group that is short, samples [done, avail): its
+// lanes, then lanes padded with running samples of the held frequency;
+// only its own lanes are stored. Taken from the four samples that end at
+// avail where there are four (those before done may already hold outputs,
+// where the buffers are shared; they are not used), else from copies.
+RUN_PART void tail_lanes(const Lanes &v, const float *reset, const float *freq, int done, int avail,
+                         f4 &x, i4 &f) {
+    const int valid = avail - done;
+    if (avail < 4) {
+        float xs[4], fs[4];
+        for (int j = 0; j < 4; j++) {
+            xs[j] = j < valid ? reset[done + j] : 0.0f;
+            fs[j] = j < valid ? freq[done + j] : v.held_freq[0];
+        }
+        x = load(xs);
+        f = simd::load_bits(fs);
+        return;
+    }
+    const f4 xl = load(reset + avail - 4), zero = splat(0.0f);
+    const i4 fl = simd::load_bits(freq + avail - 4);
+    if (valid == 1) {
+        x = __builtin_shufflevector(xl, zero, 3, 4, 5, 6);
+        f = __builtin_shufflevector(fl, v.held_bits, 3, 4, 5, 6);
+    } else if (valid == 2) {
+        x = __builtin_shufflevector(xl, zero, 2, 3, 4, 5);
+        f = __builtin_shufflevector(fl, v.held_bits, 2, 3, 4, 5);
+    } else {
+        x = __builtin_shufflevector(xl, zero, 1, 2, 3, 4);
+        f = __builtin_shufflevector(fl, v.held_bits, 1, 2, 3, 4);
+    }
+}
+
 // One stretch of a run, from sample `start` on, under the constants k:
 // returns where it ended, and at_start tells that it ended before a
 // sample that may take in another frequency, with the state left at the
@@ -346,28 +378,23 @@ RUN_PART int stretch(State &st, const Constants &k, const float *freq, const flo
     for (;;) {
         if (g.steady && steady_groups<nocheck>(g, v, reset, out, done, avail))
             continue;
-        // The last group may be short: its inputs come from copies padded
-        // with running samples of the held frequency, and only its own
-        // lanes are stored.
-        const float *xp = reset + done, *fp = freq + done;
         int valid = 4;
-        float xs[4], fs[4];
-        if (done + 4 > avail) {
+        f4 x;
+        i4 f;
+        if (done + 4 <= avail) {
+            x = load(reset + done);
+            f = simd::load_bits(freq + done);
+        } else {
             valid = avail - done;
             if (valid <= 0)
                 break;
-            for (int j = 0; j < 4; j++) {
-                xs[j] = j < valid ? xp[j] : 0.0f;
-                fs[j] = j < valid ? fp[j] : k.held_freq;
-            }
-            xp = xs;
-            fp = fs;
+            tail_lanes(v, reset, freq, done, avail, x, f);
         }
-        const Counts c = count_group(g, v, load(xp));
+        const Counts c = count_group(g, v, x);
         if (!c.ok)
             break;
         // Unproven holds need the held frequency at the input.
-        const int other = simd::lanes_mask(~(simd::load_bits(fp) == v.held_bits) & c.unproven);
+        const int other = simd::lanes_mask(~(f == v.held_bits) & c.unproven);
         const f4 phase_before = phases(v, c.elapsed_before);
         const f4 sign_before = later(g.sign, c.sign);
         if (other != 0 || valid < 4) {

@@ -16,9 +16,11 @@ for obj in "$@"; do
     }
     # Defined symbols other objects can see or share: upper-case types
     # but N (debugging entries),
-    # weak (W, V), unique (u) and indirect (i) ones.
+    # weak (W, V), unique (u) and indirect (i) ones. The DW.ref pointer to
+    # the C++ unwinder's personality routine, which an instrumented build
+    # may emit, is the same word in every object and no code.
     shared=$(printf '%s\n' "$out" | awk 'NF >= 3 && $2 ~ /^[A-MO-TV-Zuvwi]$/' |
-        grep -v ' phasor::vex::' || true)
+        grep -v -e ' phasor::vex::' -e ' V DW\.ref\.__gxx_personality_v0$' || true)
     if [ -n "$shared" ]; then
         echo "FAIL: $obj defines names outside phasor::vex:
 $shared"

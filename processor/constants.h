@@ -65,14 +65,24 @@ inline Side side_of(float held_freq, Rate r, bool enabled) {
     s.enable = enable;
     const float w = held_freq * enable;
     s.period = r.rate / w;
+    s.slope = (enable * r.inv_rate) * held_freq;
+    s.period_mag = std::fabs(s.period);
+    s.period_mag2 = 2.0f * s.period_mag;
+    // A normal w, as every frequency that a run takes: a number, neither 0
+    // nor infinite, so what follows comes out as here.
+    const float aw = std::fabs(w);
+    if (__builtin_expect(aw >= FLT_MIN && aw <= FLT_MAX, 1)) {
+        s.run = 1.0f;
+        s.sign = w < 0.0f ? 1.0f : 0.0f;
+        s.count = Count::plus_one;
+        s.flushed = s.period == 0.0f;
+        return s;
+    }
     s.run = (w == w && w != 0.0f) ? 1.0f : 0.0f;
     if constexpr (flavour::nan_negative)
         s.sign = (w < 0.0f || w != w) ? 1.0f : 0.0f;
     else
         s.sign = w < 0.0f ? 1.0f : 0.0f;
-    s.slope = (enable * r.inv_rate) * held_freq;
-    s.period_mag = std::fabs(s.period);
-    s.period_mag2 = 2.0f * s.period_mag;
     s.count = static_cast<Count>(s.run == 1.0f);
     s.flushed = flushed_period(s.period, w);
     // The reset wins over a NaN or infinite frequency: inf * 0 would make
@@ -114,6 +124,15 @@ struct Constants {
     }
 };
 
+// lo <= m <= hi for a magnitude m (sign bit clear, or NaN) and normal
+// bounds, in one unsigned compare of the bits: their order is the
+// numbers' there, and a NaN's lie above infinity's. (The same under
+// denormals-are-zero, where a subnormal m would compare as 0: it is
+// below lo either way.)
+inline bool within(float m, float lo, float hi) {
+    return bits(m) - bits(lo) <= bits(hi) - bits(lo);
+}
+
 inline Constants constants_of(float held_freq, Rate r) {
     Constants k;
     k.rate = r;
@@ -124,8 +143,8 @@ inline Constants constants_of(float held_freq, Rate r) {
     // Periods of 8 samples or more (at most one wrap per group of 4),
     // counts below 2^20 (each phase then rises strictly above the one
     // before, see run()), and a frequency far from the subnormals.
-    k.rising_ok = s.count == Count::plus_one && ah >= 0x1p-30f && ah <= 0x1p30f &&
-                  s.period_mag >= 8.0f && s.period_mag <= 0x1p20f;
+    k.rising_ok = s.count == Count::plus_one && within(ah, 0x1p-30f, 0x1p30f) &&
+                  within(s.period_mag, 8.0f, 0x1p20f);
     k.count_bound = 0x1p20f;
     k.nocheck = false;
     k.still_ok = s.count != Count::plus_one && ah <= FLT_MAX;

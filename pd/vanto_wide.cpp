@@ -20,7 +20,12 @@ static inline float vanto_narrow(double v) {
         return static_cast<float>(v);
     // A multiple of float's least subnormal: the scaling is exact, the
     // integer at most 2^23 (which is the pattern of the least normal).
-    const double m = std::nearbyint(v * 0x1p149);
+    // Rounded to an integer by the arithmetic itself, in the mode that
+    // static_cast rounds in (a library's nearbyint may follow another
+    // register: x87's, on Windows): next to 2^52 of v's sign the sum's
+    // step is 1, and taking 2^52 off again is exact.
+    const double x = v * 0x1p149, big = std::signbit(v) ? -0x1p52 : 0x1p52;
+    const double m = (x + big) - big;
     const auto mag = static_cast<std::uint32_t>(std::fabs(m));
     return floatbits::from_bits((std::signbit(v) ? 0x80000000u : 0u) | mag);
 }

@@ -1,7 +1,8 @@
 // Pd64's float stages: every input sample rounded to float as a plain
 // conversion rounds it in the block's rounding mode, float subnormals
 // kept although the block flushes, and every output float widened
-// exactly; at every place of blocks of many lengths, next to other values.
+// exactly; at every place of blocks of many lengths (around multiples of
+// the sixteen samples that SSE2 converts at a time), next to other values.
 #include <gtest/gtest.h>
 
 #include "tests/layer/plugins.h"

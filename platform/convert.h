@@ -1,0 +1,104 @@
+// Doubles rounded to float and floats widened to double, `lanes` samples
+// a call, by the hardware's conversions under the modes in force. Each
+// call also tells the lanes whose result those modes may have changed:
+// bit k of its result for lane k, for the caller to convert again by
+// exact steps. The test reads the samples' patterns as integers, so no
+// compare meets an operand that denormals-are-zero reads as zero.
+//
+// A double is told where 0 < |v| < 2^-126 (SSE2: also |v| = 2^-126): the
+// float is subnormal or zero, which flush-to-zero would flush, and a
+// double subnormal is itself read as zero under denormals-are-zero. A
+// float is told where it is subnormal: exponent bits 0, mantissa not.
+//
+// SSE2, the x86-64 baseline, converts sixteen lanes a call; elsewhere one
+// lane, by the compiler's scalar conversion.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace convert {
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+// Both tests below are 0 < t < bound on t, the pattern shifted left by
+// one (without its sign). t - 1 wraps a zero to the top, so the two
+// compares are one unsigned compare of t - 1 with bound - 1; SSE2's
+// compares are signed, and adding 2^31 (2^63 for doubles) to both sides
+// flips their sign bits, which turns it into a signed compare.
+
+// Four doubles rounded into out; the lanes told set (all ones).
+inline __m128i narrow4(const double *in, float *out) {
+    const __m128d a = _mm_loadu_pd(in), b = _mm_loadu_pd(in + 2);
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+    // t - 1 + 2^63 in 64 bits; of its high word alone the test is
+    // t - 1 < 2^-126's t (0x7020000000000000), so 2^-126 is told too.
+    const __m128i top = _mm_set1_epi64x(0x7fffffffffffffff);
+    const __m128i ta = _mm_add_epi64(_mm_slli_epi64(_mm_castpd_si128(a), 1), top);
+    const __m128i tb = _mm_add_epi64(_mm_slli_epi64(_mm_castpd_si128(b), 1), top);
+    const __m128i high = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(ta), _mm_castsi128_ps(tb), _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_cmplt_epi32(high, _mm_set1_epi32(static_cast<int>(0x70200000u ^ 0x80000000u)));
+}
+
+// Four floats widened into out; the subnormal lanes set: t < 2^24.
+inline __m128i widen4(const float *in, double *out) {
+    const __m128 f = _mm_loadu_ps(in);
+    _mm_storeu_pd(out, _mm_cvtps_pd(f));
+    _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+    const __m128i t =
+        _mm_add_epi32(_mm_slli_epi32(_mm_castps_si128(f), 1), _mm_set1_epi32(0x7fffffff));
+    return _mm_cmplt_epi32(t, _mm_set1_epi32(static_cast<int>(0x00ffffffu ^ 0x80000000u)));
+}
+
+// The lanes set in four groups' masks, 4g + i for lane i of group g: one
+// test of all sixteen first, as there are seldom any.
+inline unsigned lanes_of(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
+    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(any)) == 0, 1))
+        return 0;
+    const auto bits = [](__m128i m) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(m)));
+    };
+    return bits(m0) | bits(m1) << 4 | bits(m2) << 8 | bits(m3) << 12;
+}
+
+} // namespace sse2
+
+constexpr int lanes = 16;
+
+inline unsigned narrow(const double *in, float *out) {
+    return sse2::lanes_of(sse2::narrow4(in, out), sse2::narrow4(in + 4, out + 4),
+                          sse2::narrow4(in + 8, out + 8), sse2::narrow4(in + 12, out + 12));
+}
+
+inline unsigned widen(const float *in, double *out) {
+    return sse2::lanes_of(sse2::widen4(in, out), sse2::widen4(in + 4, out + 4),
+                          sse2::widen4(in + 8, out + 8), sse2::widen4(in + 12, out + 12));
+}
+#else
+constexpr int lanes = 1;
+
+inline unsigned narrow(const double *in, float *out) {
+    out[0] = static_cast<float>(in[0]);
+    std::uint64_t u;
+    std::memcpy(&u, in, sizeof u);
+    const std::uint64_t mag = u & 0x7fffffffffffffffu;
+    return mag != 0 && mag < 0x3810000000000000u ? 1u : 0u;
+}
+
+inline unsigned widen(const float *in, double *out) {
+    out[0] = in[0];
+    std::uint32_t u;
+    std::memcpy(&u, in, sizeof u);
+    const std::uint32_t mag = u & 0x7fffffffu;
+    return mag != 0 && mag < 0x00800000u ? 1u : 0u;
+}
+#endif
+
+} // namespace convert

@@ -41,6 +41,8 @@ usage: pd_blocks.py time --plugins DIR --probe DIR --pd LABEL=PROGRAM ...
            [--rounds N] [--cpu K]
        pd_blocks.py instructions --plugins DIR --pd LABEL=PROGRAM ...
            [--jobs N]
+A Pd that needs plug-ins of its own (Pd64) is given as
+LABEL=PROGRAM,PLUGINS[,PROBE].
 """
 import argparse
 import collections
@@ -185,7 +187,7 @@ def measure_time(args, pds, tmp):
     net = collections.defaultdict(lambda: collections.defaultdict(list))
     for r in range(args.rounds):
         order = ORDERS[r % len(ORDERS)]
-        for label, pd in pds:
+        for label, pd, plugins, probe in pds:
             for block in BLOCKS:
                 for inp in INPUTS:
                     case = "%s/%d/%s" % (label, block, inp)
@@ -195,7 +197,7 @@ def measure_time(args, pds, tmp):
                         os.remove(out)
                     write_patch(patch, block, inp, order, TIME_BLOCKS[block] * block / RATE,
                                 True, out)
-                    run_pd(pin + pd_command(pd, [args.plugins, args.probe], patch), case)
+                    run_pd(pin + pd_command(pd, [plugins, probe], patch), case)
                     with open(out) as f:
                         rows = [[int(v) for v in line.split()] for line in f if line.strip()]
                     rows = rows[len(rows) // 10:]
@@ -288,15 +290,15 @@ def callgrind_run(pd, plugins, block, inp, kind, tmp):
 def measure_instructions(args, pds, tmp):
     runs = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for label, pd in pds:
+        for label, pd, plugins, _ in pds:
             for block in BLOCKS:
                 for inp in INPUTS:
                     for kind in KINDS:
                         runs[(label, block, inp, kind)] = pool.submit(
-                            callgrind_run, pd, args.plugins, block, inp, kind, tmp)
+                            callgrind_run, pd, plugins, block, inp, kind, tmp)
         res = {k: f.result() for k, f in runs.items()}
     cases = {}
-    for label, pd in pds:
+    for label, *_ in pds:
         for block in BLOCKS:
             for inp in INPUTS:
                 case = {}
@@ -323,28 +325,32 @@ def main():
     ap.add_argument("mode", choices=("time", "instructions"))
     ap.add_argument("--plugins", required=True, help="directory of tirovane~")
     ap.add_argument("--probe", help="directory of tickstamp~ (time)")
-    ap.add_argument("--pd", action="append", required=True, help="LABEL=PROGRAM")
+    ap.add_argument("--pd", action="append", required=True,
+                    help="LABEL=PROGRAM[,PLUGINS[,PROBE]]")
     ap.add_argument("--rounds", type=int, default=12)
     ap.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count()))
     args = ap.parse_args()
-    args.plugins = os.path.abspath(args.plugins)
     pds = []
     for p in args.pd:
-        label, _, prog = p.partition("=")
-        if not prog:
-            sys.exit("--pd takes LABEL=PROGRAM, not %s" % p)
-        pds.append((label + version(prog), prog))
+        label, _, given = p.partition("=")
+        parts = given.split(",")
+        prog = parts[0]
+        plugins = parts[1] if len(parts) > 1 else args.plugins
+        probe = parts[2] if len(parts) > 2 else args.probe
+        if not prog or len(parts) > 3:
+            sys.exit("--pd takes LABEL=PROGRAM[,PLUGINS[,PROBE]], not %s" % p)
+        if args.mode == "time" and not probe:
+            sys.exit("time needs a probe for %s" % label)
+        pds.append((label + version(prog), prog, os.path.abspath(plugins),
+                    os.path.abspath(probe) if probe else None))
     tmp = tempfile.mkdtemp(prefix="tirovane-blocks-")
     try:
         if args.mode == "time":
-            if not args.probe:
-                sys.exit("time needs --probe")
-            args.probe = os.path.abspath(args.probe)
             out = measure_time(args, pds, tmp)
         else:
             out = measure_instructions(args, pds, tmp)
-        out["pds"] = [label for label, _ in pds]
+        out["pds"] = [label for label, *_ in pds]
         out["rate"] = RATE
         print(json.dumps(out, indent=1))
     finally:

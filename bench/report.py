@@ -53,7 +53,10 @@ def block_rows(row, d, timed):
         with open(os.path.join(d, "pd_blocks_time.json")) as f:
             tim = json.load(f)
     for key, pd, block, inp in block_cases(ins):
-        goal = BLOCK_GOALS.get((block, inp))
+        # Pd64's goal is the 32-bit object's cost per channel, not a share
+        # of its own phasor~, whose arithmetic is double's.
+        pd64 = pd.startswith("pd64")
+        goal = None if pd64 else BLOCK_GOALS.get((block, inp))
         what = "%s, block %d, %s: %d tirovane~ / phasor~" % (
             pd, block, INPUT_NAMES[inp], ins["objects"])
         if tim is not None:
@@ -74,6 +77,14 @@ def block_rows(row, d, timed):
             "%.0f / %.0f per object-block, Pd's DSP tick net of the empty patch; %s" % (
                 tiro["net"], phasor["net"], perf),
             tiro["net"] / phasor["net"], goal)
+        narrow = "pd" + pd[len("pd64"):]
+        if pd64 and narrow in ins["pds"]:
+            key32 = "%s/%d/%s" % (narrow, block, inp)
+            base = ins["cases"][key32]["tirovane"]["net"]
+            row("  tirovane~ in %s / in %s, instructions (callgrind)" % (pd, narrow),
+                "%.0f / %.0f per object-block (one channel), net of the empty patch" % (
+                    tiro["net"], base),
+                tiro["net"] / base, 1.0)
 
 
 def main():

@@ -22,7 +22,14 @@ BENCH_PD ?= pd
 # The Pds of bench/pd_blocks.py, LABEL=PROGRAM: the machine's and Pd 0.56
 # where make pd-hosts has built it (run first by make bench).
 BENCH_PD056 ?= build/hosts/pd-0.56-linux/bin/pd
-BENCH_PDS ?= pd=$(BENCH_PD) $(if $(wildcard $(BENCH_PD056)),pd-0.56=$(BENCH_PD056))
+# And Pd64 0.56 with the Pd64 build's plug-in and probe, measured against
+# the 32-bit object per channel.
+BENCH_PD64 ?= build/hosts/pd64-0.56-linux/bin/pd64
+BENCH_PD64_DIR ?= build/linux-pd64
+# (Its commas split no function's arguments once in a variable.)
+BENCH_PD64_ENTRY = pd64-0.56=$(BENCH_PD64),$(BENCH_PD64_DIR)/bin,$(BENCH_PD64_DIR)/bench/probe
+BENCH_PDS ?= pd=$(BENCH_PD) $(if $(wildcard $(BENCH_PD056)),pd-0.56=$(BENCH_PD056)) \
+    $(if $(wildcard $(BENCH_PD64)),$(BENCH_PD64_ENTRY))
 # Rounds of the per-block timing; the core it runs on (the last one).
 BENCH_PD_ROUNDS ?= 12
 BENCH_CPU ?= $(shell echo $$(($$(nproc) - 1)))
@@ -41,15 +48,21 @@ BENCH_BLOCKS = python3 bench/pd_blocks.py $(1) --plugins $(BENCH_LINUX_DIR)/bin 
 BENCH_NO_PD056 = $(if $(wildcard $(BENCH_PD056)),,echo "bench: no Pd 0.56 at $(BENCH_PD056) \
     (make pd-hosts builds it), measured without it" >&2)
 
-# The pd_blocks.py part of make bench, recipe lines.
+# The pd_blocks.py part of make bench, recipe lines: the Pd64 build's
+# plug-in and probe first, where Pd64 is there.
 define BENCH_RUN_BLOCKS
 @$(BENCH_NO_PD056)
+$(BENCH_PD64_BUILD)
 @echo "bench: Pd per block, interleaved" >&2
 @$(call BENCH_BLOCKS,time) --probe $(BENCH_LINUX_DIR)/bench/probe \
     --rounds $(BENCH_PD_ROUNDS) --cpu $(BENCH_CPU) >$(BENCH_OUT)/pd_blocks_time.json
 @echo "bench: Pd per block, instructions under callgrind" >&2
 @$(call BENCH_BLOCKS,instructions) --jobs $(JOBS) >$(BENCH_OUT)/pd_blocks_instructions.json
 endef
+
+BENCH_PD64_BUILD = @$(if $(wildcard $(BENCH_PD64)),\
+    [ -f $(BENCH_PD64_DIR)/CMakeCache.txt ] || cmake --preset linux-pd64 -B $(BENCH_PD64_DIR) >/dev/null; \
+    cmake --build $(BENCH_PD64_DIR) -j $(JOBS) --target tirovane_plugin tickstamp >/dev/null)
 
 .PHONY: bench bench-blocks bench-instructions
 
@@ -77,6 +90,7 @@ bench-instructions: pd-hosts
 	@cmake --build $(BENCH_LINUX_DIR) -j $(JOBS) --target tirovane_plugin >/dev/null
 	@mkdir -p $(BENCH_OUT)
 	@$(BENCH_NO_PD056)
+	$(BENCH_PD64_BUILD)
 	@$(call BENCH_BLOCKS,instructions) --jobs $(JOBS) >$(BENCH_OUT)/pd_blocks_instructions.json
 	@python3 bench/report.py --instructions $(BENCH_OUT)
 

@@ -1,48 +1,21 @@
 #include "pd/vanto_wide.h"
 
 #if PD_FLOATSIZE == 64
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "pd/vanto.h"
-#include "platform/convert.h"
-#include "util/floatbits.h"
+#include "pd/vanto_stages.h"
+#include "platform/cpu.h"
 #include "util/mem.h"
 
-// The conversions keep float's subnormal values, which a 32-bit Pd
-// carries through a bypassed object, although the block's flush modes
-// are set: the hardware conversion would flush them (and read them as
-// zero). Such values take a path of exact steps on normal numbers. The
-// blocks convert a group of lanes at a time by the hardware's conversion
-// (platform/convert.h), which tells the lanes that need those steps.
+// The stages are converted by the path chosen at class setup
+// (pd/vanto_stages.h): SSE2's or, where the processor has it, AVX2's.
 
-// Rounds to float in the current rounding mode.
-static inline float vanto_narrow(double v) {
-    if (__builtin_expect(!(std::fabs(v) < 0x1p-126) || v == 0, 1))
-        return static_cast<float>(v);
-    // A multiple of float's least subnormal: the scaling is exact, the
-    // integer at most 2^23 (which is the pattern of the least normal).
-    // Rounded to an integer by the arithmetic itself, in the mode that
-    // static_cast rounds in (a library's nearbyint may follow another
-    // register: x87's, on Windows): next to 2^52 of v's sign the sum's
-    // step is 1, and taking 2^52 off again is exact.
-    const double x = v * 0x1p149, big = std::signbit(v) ? -0x1p52 : 0x1p52;
-    const double m = (x + big) - big;
-    const auto mag = static_cast<std::uint32_t>(std::fabs(m));
-    return floatbits::from_bits((std::signbit(v) ? 0x80000000u : 0u) | mag);
+float vanto_wide_narrow(double v) {
+    float f;
+    vanto_stages::plain::narrow(&v, &f, 1);
+    return f;
 }
-
-static inline double vanto_widen(float f) {
-    if (__builtin_expect(!(std::fabs(f) < 0x1p-126f), 1))
-        return f;
-    // Zero or subnormal: its integer pattern times the least subnormal.
-    const std::uint32_t u = floatbits::bits(f);
-    const double mag = static_cast<double>(u & 0x7fffffu) * 0x1p-149;
-    return (u >> 31) ? -mag : mag;
-}
-
-float vanto_wide_narrow(double v) { return vanto_narrow(v); }
 
 void vanto_wide_record(t_vanto *x, int k, t_signal *s, int count) {
     x->wide[k].vec = s->s_vec;
@@ -73,38 +46,57 @@ bool vanto_wide_stage(t_vanto *x) {
     return true;
 }
 
-// The lanes that a group's conversion told, again by the exact steps
-// (seldom: out of the loop).
-template <class From, class To, To (*exact)(From)>
-static __attribute__((noinline)) void vanto_again(const From *in, To *out, unsigned lanes) {
-    for (int i = 0; lanes; i++, lanes >>= 1)
-        if (lanes & 1)
-            out[i] = exact(in[i]);
+// The conversions of a path (pd/vanto_stages.h).
+struct vanto_path {
+    void (*narrow)(const double *, float *, int);
+    void (*widen)(const float *, double *, int);
+};
+
+static const vanto_path vanto_paths[] = {
+    {vanto_stages::plain::narrow, vanto_stages::plain::widen},
+#if defined(VANTO_STAGES_HAS_VEX)
+    {vanto_stages::vex::narrow, vanto_stages::vex::widen},
+#endif
+};
+constexpr int vanto_paths_built = sizeof vanto_paths / sizeof vanto_paths[0];
+
+static const vanto_path *vanto_path_in_use = &vanto_paths[0];
+
+static bool vanto_path_runs(int path) {
+    if (path < 0 || path >= vanto_paths_built)
+        return false;
+#if defined(VANTO_STAGES_HAS_VEX)
+    if (path == 1)
+        return cpu::avx2_supported();
+#endif
+    return true;
 }
 
-// One stage, a group of lanes at a time, the rest one by one. (On
-// pointers passed in: the groups store through types that may alias
-// anything, and the records would be read again after every store.)
-template <class From, class To, unsigned (*group)(const From *, To *), To (*exact)(From)>
-static void vanto_convert(const From *in, To *out, int count) {
-    const From *const end = in + count, *const groups = end - count % convert::lanes;
-    for (; in != groups; in += convert::lanes, out += convert::lanes)
-        if (const unsigned told = group(in, out))
-            vanto_again<From, To, exact>(in, out, told);
-    for (; in != end; in++, out++)
-        *out = exact(*in);
+void vanto_wide_setup() { vanto_wide_use(vanto_path_runs(1) ? 1 : 0); }
+
+unsigned vanto_wide_paths() {
+    unsigned paths = 0;
+    for (int p = 0; p < vanto_paths_built; p++)
+        paths |= vanto_path_runs(p) ? 1u << p : 0u;
+    return paths;
+}
+
+int vanto_wide_use(int path) {
+    const int before = static_cast<int>(vanto_path_in_use - vanto_paths);
+    vanto_path_in_use = &vanto_paths[vanto_path_runs(path) ? path : 0];
+    return before;
 }
 
 void vanto_wide_in(const t_vanto *x) {
+    const auto narrow = vanto_path_in_use->narrow;
     for (int k = 0; k < x->num_inputs; k++)
-        vanto_convert<double, float, convert::narrow, vanto_narrow>(
-            x->wide[k].vec, x->wide[k].stage, x->wide[k].count);
+        narrow(x->wide[k].vec, x->wide[k].stage, x->wide[k].count);
 }
 
 void vanto_wide_out(const t_vanto *x) {
+    const auto widen = vanto_path_in_use->widen;
     for (int k = x->num_inputs; k < x->num_inputs + x->num_outputs; k++)
-        vanto_convert<float, double, convert::widen, vanto_widen>(x->wide[k].stage, x->wide[k].vec,
-                                                                  x->wide[k].count);
+        widen(x->wide[k].stage, x->wide[k].vec, x->wide[k].count);
 }
 
 void vanto_wide_zero(const t_vanto *x) {

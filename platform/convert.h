@@ -11,13 +11,17 @@
 // float is told where it is subnormal: exponent bits 0, mantissa not.
 //
 // SSE2, the x86-64 baseline, converts sixteen lanes a call; elsewhere one
-// lane, by the compiler's scalar conversion.
+// lane, by the compiler's scalar conversion. Where AVX2 is compiled in
+// (pd/vanto_stages.cpp's vex build), convert::avx2 converts the same
+// sixteen lanes in fewer instructions.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -71,6 +75,59 @@ inline unsigned lanes_of(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
 } // namespace sse2
 
 constexpr int lanes = 16;
+
+#if defined(__AVX2__)
+// The same conversions four doubles (eight floats) an instruction, and
+// the same tests, doubles' on whole 64-bit lanes: t - 1 + 2^63 against
+// 2^-126's t - 1 + 2^63 by AVX2's signed 64-bit compare, so 2^-126 itself
+// is not told. The functions are for one object's entries only, inlined
+// there (pd/vanto_stages.cpp).
+namespace avx2 {
+
+inline __m256i narrow4(const double *in, float *out) {
+    const __m256d a = _mm256_loadu_pd(in);
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(a));
+    const __m256i t = _mm256_add_epi64(_mm256_slli_epi64(_mm256_castpd_si256(a), 1),
+                                       _mm256_set1_epi64x(0x7fffffffffffffff));
+    return _mm256_cmpgt_epi64(
+        _mm256_set1_epi64x(static_cast<long long>(0x701fffffffffffffu ^ 0x8000000000000000u)), t);
+}
+
+inline __m256i widen8(const float *in, double *out) {
+    _mm256_storeu_pd(out, _mm256_cvtps_pd(_mm_loadu_ps(in)));
+    _mm256_storeu_pd(out + 4, _mm256_cvtps_pd(_mm_loadu_ps(in + 4)));
+    const __m256i t =
+        _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(_mm256_loadu_ps(in)), 1),
+                         _mm256_set1_epi32(0x7fffffff));
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(0x00ffffffu ^ 0x80000000u)), t);
+}
+
+inline bool none(__m256i m) { return _mm256_testz_si256(m, m) != 0; }
+
+inline unsigned narrow(const double *in, float *out) {
+    const __m256i m0 = narrow4(in, out), m1 = narrow4(in + 4, out + 4),
+                  m2 = narrow4(in + 8, out + 8), m3 = narrow4(in + 12, out + 12);
+    if (__builtin_expect(none(_mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3))),
+                         1))
+        return 0;
+    const auto bits = [](__m256i m) {
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(m)));
+    };
+    return bits(m0) | bits(m1) << 4 | bits(m2) << 8 | bits(m3) << 12;
+}
+
+inline unsigned widen(const float *in, double *out) {
+    const __m256i m0 = widen8(in, out), m1 = widen8(in + 8, out + 8);
+    if (__builtin_expect(none(_mm256_or_si256(m0, m1)), 1))
+        return 0;
+    const auto bits = [](__m256i m) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)));
+    };
+    return bits(m0) | bits(m1) << 8;
+}
+
+} // namespace avx2
+#endif
 
 inline unsigned narrow(const double *in, float *out) {
     return sse2::lanes_of(sse2::narrow4(in, out), sse2::narrow4(in + 4, out + 4),

@@ -334,33 +334,39 @@ TEST(Fade, ResendingTheCurrentStateDips) {
 
 TEST(Bypass, EqualCountsCopyTheInputSampleForSample) {
     load_all();
-    const int n = 64;
-    for (bool alias : {false, true}) {
-        SCOPED_TRACE(alias ? "aliased vectors" : "separate vectors");
-        Rig r("vtest~", {}, n, 44100, alias);
-        EXPECT_EQ(r.in(0) == r.out(0), alias);
-        r.x->active = 0;
-        auto *p = static_cast<probe *>(r.x->processor);
-        const int computes = p->computes;
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<std::uint32_t> any;
-        for (int b = 0; b < 3; b++) {
-            std::vector<std::uint32_t> want[2];
-            // Any bit pattern, denormals and NaN payloads included.
-            for (int i = 0; i < 2; i++)
-                for (int j = 0; j < n; j++) {
-                    const std::uint32_t v = any(rng);
-                    // In Pd64 the float widened (a signalling NaN comes
-                    // quiet): a 32-bit Pd's samples in Pd64.
-                    r.in(i)[j] = as_sample(floatbits::from_bits(v));
-                    want[i].push_back(bits(as_float(r.in(i)[j])));
-                }
-            host::tick();
-            for (int i = 0; i < 2; i++)
-                for (int j = 0; j < n; j++)
-                    ASSERT_EQ(bits(as_float(r.out(i)[j])), want[i][static_cast<std::size_t>(j)]);
+    // On each path of Pd64's stage conversions.
+    for (int path : wide_paths_here(vtest_plugin())) {
+        SCOPED_TRACE(wide_path_name(path));
+        const OnWidePath on(vtest_plugin(), path);
+        const int n = 64;
+        for (bool alias : {false, true}) {
+            SCOPED_TRACE(alias ? "aliased vectors" : "separate vectors");
+            Rig r("vtest~", {}, n, 44100, alias);
+            EXPECT_EQ(r.in(0) == r.out(0), alias);
+            r.x->active = 0;
+            auto *p = static_cast<probe *>(r.x->processor);
+            const int computes = p->computes;
+            std::mt19937 rng(7);
+            std::uniform_int_distribution<std::uint32_t> any;
+            for (int b = 0; b < 3; b++) {
+                std::vector<std::uint32_t> want[2];
+                // Any bit pattern, denormals and NaN payloads included.
+                for (int i = 0; i < 2; i++)
+                    for (int j = 0; j < n; j++) {
+                        const std::uint32_t v = any(rng);
+                        // In Pd64 the float widened (a signalling NaN comes
+                        // quiet): a 32-bit Pd's samples in Pd64.
+                        r.in(i)[j] = as_sample(floatbits::from_bits(v));
+                        want[i].push_back(bits(as_float(r.in(i)[j])));
+                    }
+                host::tick();
+                for (int i = 0; i < 2; i++)
+                    for (int j = 0; j < n; j++)
+                        ASSERT_EQ(bits(as_float(r.out(i)[j])),
+                                  want[i][static_cast<std::size_t>(j)]);
+            }
+            EXPECT_EQ(p->computes, computes) << "bypass does not run the processor";
         }
-        EXPECT_EQ(p->computes, computes) << "bypass does not run the processor";
     }
 }
 

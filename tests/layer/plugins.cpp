@@ -150,3 +150,62 @@ float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {
     return sig->vec[static_cast<std::size_t>(1 + k)];
 #endif
 }
+
+const char *wide_path_name(int path) { return path == 1 ? "AVX2" : "plain"; }
+
+#if PD_FLOATSIZE == 64
+std::string wide_path_missing(const Plugin &p, int path) {
+    const auto paths = lookup<unsigned (*)()>(p, "_Z16vanto_wide_pathsv");
+    if (!paths)
+        return "no vanto_wide_paths";
+    const bool has = (paths() >> path & 1) != 0;
+    if (path == 0) {
+        EXPECT_TRUE(has) << "the plain path runs everywhere";
+        return has ? "" : "no plain path";
+    }
+#if defined(__x86_64__)
+    if (!cpu::avx2_supported()) {
+        EXPECT_FALSE(has) << "AVX2 path offered without AVX2";
+        return "the AVX2 path could not be tested: this processor lacks AVX2";
+    }
+    EXPECT_TRUE(has) << "an x86-64 plug-in has the AVX2 path";
+    return has ? "" : "the plug-in lacks its AVX2 path";
+#else
+    EXPECT_FALSE(has) << "AVX2 path offered off x86-64";
+    return "this build has no AVX2 path (built for x86-64 only)";
+#endif
+}
+
+OnWidePath::OnWidePath(const Plugin &p, int path)
+    : use_(lookup<int (*)(int)>(p, "_Z14vanto_wide_usei")), before_(use_ ? use_(path) : 0) {}
+
+OnWidePath::~OnWidePath() {
+    if (use_)
+        use_(before_);
+}
+
+int wide_path_of_setup(const Plugin &p) {
+    const auto use = lookup<int (*)(int)>(p, "_Z14vanto_wide_usei");
+    if (!use)
+        return -1;
+    // Taking any path returns the one before, which is then taken again.
+    const int chosen = use(0);
+    use(chosen);
+    return chosen;
+}
+#else
+std::string wide_path_missing(const Plugin &, int path) {
+    return path == 0 ? "" : "a 32-bit Pd's build converts nothing";
+}
+
+OnWidePath::OnWidePath(const Plugin &, int) {}
+OnWidePath::~OnWidePath() = default;
+#endif
+
+std::vector<int> wide_paths_here(const Plugin &p) {
+    std::vector<int> out;
+    for (int path = 0; path < wide_paths; path++)
+        if (wide_path_missing(p, path).empty())
+            out.push_back(path);
+    return out;
+}

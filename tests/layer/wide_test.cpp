@@ -2,7 +2,8 @@
 // conversion rounds it in the block's rounding mode, float subnormals
 // kept although the block flushes, and every output float widened
 // exactly; at every place of blocks of many lengths (around multiples of
-// the sixteen samples that SSE2 converts at a time), next to other values.
+// the sixteen samples converted at a time), next to other values; on
+// each path of the conversions (SSE2's, AVX2's) that the machine runs.
 #include <gtest/gtest.h>
 
 #include "tests/layer/plugins.h"
@@ -124,8 +125,14 @@ static_assert(count % 3 != 0, "the second input's order holds every sample");
 std::uint64_t second(int j, int shift) { return samples[(3 * j + shift) % count]; }
 std::uint64_t first(int j, int shift) { return samples[(j + shift) % count]; }
 
-TEST(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
+class Pd64Stages : public ::testing::TestWithParam<int> {};
+
+TEST_P(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
     load_all();
+    const std::string missing = wide_path_missing(vtest_plugin(), GetParam());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const OnWidePath on(vtest_plugin(), GetParam());
     for (int n : {1, 3, 15, 16, 17, 31, 33, 47, 64, 67}) {
         Rig r("vtest~", {}, n, 44100);
         // Bypassed: each output is its input's stage, widened.
@@ -166,8 +173,22 @@ TEST(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Paths, Pd64Stages, ::testing::Range(0, wide_paths),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(wide_path_name(i.param));
+                         });
+
+// Class setup takes AVX2's conversions where the processor runs them.
+TEST(Pd64StagePaths, SetupTakesTheAVX2PathWhereItRuns) {
+    load_all();
+    for (const Plugin *p : {&tirovane_plugin(), &vtest_plugin()}) {
+        SCOPED_TRACE(p->file);
+        EXPECT_EQ(wide_path_of_setup(*p), wide_path_missing(*p, 1).empty() ? 1 : 0);
+    }
+}
+
 // The reference itself, on values whose float is known.
-TEST(Pd64Stages, TheReferenceRoundsAsDocumented) {
+TEST(Pd64StageReference, RoundsAsDocumented) {
     struct Known {
         std::uint64_t d;
         std::uint32_t nearest, down, up, zero;

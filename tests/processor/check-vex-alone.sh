@@ -1,13 +1,17 @@
 #!/bin/sh
-# Checks that the vex build of the runs (processor/runs.cpp with AVX2)
-# defines no code or data that other objects may define too: a linker
-# that met an inline function's copy here and in a plain object could
-# keep the AVX2 one for everyone, and a processor without AVX2 would then
-# fault in the plain path. Its only outside names are its own entries.
-# usage: check-vex-alone.sh <nm> <object file>...
+# Checks that a vex build (a source compiled once more with AVX2, its
+# code in a namespace of its own) defines no code or data that other
+# objects may define too: a linker that met an inline function's copy
+# here and in a plain object could keep the AVX2 one for everyone, and a
+# processor without AVX2 would then fault in the plain path. Its only
+# outside names are its entries, <entries> of them, in <namespace>.
+# With OBJDUMP set (the Windows builds), also that no 32-byte register is
+# moved to or from the stack by an aligned move: mingw's stack is aligned
+# to 16 bytes only.
+# usage: check-vex-alone.sh <nm> <namespace> <entries> <object file>...
 set -u
-nm=$1
-shift
+nm=$1 ns=$2 want=$3
+shift 3
 status=0
 for obj in "$@"; do
     out=$("$nm" -C "$obj") || {
@@ -20,17 +24,31 @@ for obj in "$@"; do
     # the C++ unwinder's personality routine, which an instrumented build
     # may emit, is the same word in every object and no code.
     shared=$(printf '%s\n' "$out" | awk 'NF >= 3 && $2 ~ /^[A-MO-TV-Zuvwi]$/' |
-        grep -v -e ' phasor::vex::' -e ' V DW\.ref\.__gxx_personality_v0$' || true)
+        grep -v -e " $ns::" -e ' V DW\.ref\.__gxx_personality_v0$' || true)
     if [ -n "$shared" ]; then
-        echo "FAIL: $obj defines names outside phasor::vex:
+        echo "FAIL: $obj defines names outside $ns:
 $shared"
         status=1
     fi
-    entries=$(printf '%s\n' "$out" | grep -c ' T phasor::vex::run_' || true)
-    if [ "$entries" -ne 2 ]; then
-        echo "FAIL: $obj has $entries entries of the runs, not 2"
+    entries=$(printf '%s\n' "$out" | grep -c " T $ns::" || true)
+    if [ "$entries" -ne "$want" ]; then
+        echo "FAIL: $obj has $entries entries in $ns, not $want"
         status=1
     fi
+    if [ -n "${OBJDUMP:-}" ]; then
+        code=$("$OBJDUMP" -d --no-show-raw-insn "$obj") || {
+            echo "FAIL: $OBJDUMP failed on $obj"
+            exit 1
+        }
+        aligned=$(printf '%s\n' "$code" |
+            grep -E 'vmov(aps|apd|dqa|dqa32|dqa64|ntps|ntpd|ntdq)[[:space:]].*%ymm.*\(%r[sb]p\)|vmov(aps|apd|dqa|dqa32|dqa64)[[:space:]].*\(%r[sb]p\).*%ymm' ||
+            true)
+        if [ -n "$aligned" ]; then
+            echo "FAIL: $obj moves 32 bytes aligned on the stack:
+$aligned"
+            status=1
+        fi
+    fi
 done
-[ $status -eq 0 ] && echo "PASS: the vex runs share nothing with the rest"
+[ $status -eq 0 ] && echo "PASS: the vex code of $ns shares nothing with the rest"
 exit $status

@@ -297,22 +297,6 @@ RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
     return c;
 }
 
-// A run: samples of one held frequency, four at a time, without division
-// or fmodf:
-// - the count: +1 per enabled sample, exact while below `bound`; at most
-//   one wrap per group (periods of 8 or more), by one exact subtraction;
-//   +0 on a stopped sample ((count + 1) * 0 modulo an infinite period);
-// - the hold test: a count one above the count before gives a phase above
-//   the phase before in magnitude (|slope| (e + 1) - |slope| e = |slope|
-//   exceeds two roundings while e + 1 < 2^20, and no phase is subnormal),
-//   so there the frequency input is not even read; elsewhere (after a
-//   wrap or a stop) it must equal the held one, or the run ends before
-//   that sample;
-// - the phases, and the outputs from the phases before them. A stopped
-//   sample's phase, slope0 * +0, equals the running product of +0;
-// - each output lifted by the sign term of the sample before it, which is
-//   the held frequency's on a running sample and 0 on a stopped one.
-// The common group (all running, no wrap) is a counter plus one product.
 // The inputs of a last group that is short, samples [done, avail): its
 // lanes, then lanes padded with running samples of the held frequency;
 // only its own lanes are stored. Taken from the four samples that end at
@@ -345,6 +329,22 @@ RUN_PART void tail_lanes(const Lanes &v, const float *reset, const float *freq, 
     }
 }
 
+// A run: samples of one held frequency, four at a time, without division
+// or fmodf:
+// - the count: +1 per enabled sample, exact while below `bound`; at most
+//   one wrap per group (periods of 8 or more), by one exact subtraction;
+//   +0 on a stopped sample ((count + 1) * 0 modulo an infinite period);
+// - the hold test: a count one above the count before gives a phase above
+//   the phase before in magnitude (|slope| (e + 1) - |slope| e = |slope|
+//   exceeds two roundings while e + 1 < 2^20, and no phase is subnormal),
+//   so there the frequency input is not even read; elsewhere (after a
+//   wrap or a stop) it must equal the held one, or the run ends before
+//   that sample;
+// - the phases, and the outputs from the phases before them. A stopped
+//   sample's phase, slope0 * +0, equals the running product of +0;
+// - each output lifted by the sign term of the sample before it, which is
+//   the held frequency's on a running sample and 0 on a stopped one.
+// The common group (all running, no wrap) is a counter plus one product.
 // One stretch of a run, from sample `start` on, under the constants k:
 // returns where it ended, and at_start tells that it ended before a
 // sample that may take in another frequency, with the state left at the

@@ -122,7 +122,7 @@ load_in() {
     shift
     # shellcheck disable=SC2086 # the options are words
     run_pd 120 "$what" "$@" $pd_batch_options "$tmp/x/load.pd"
-    if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
+    if [ "$rc" -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
         fail "$what, loading from the unpacked package, exited with $rc and printed:"
         cat "$tmp/got"
     fi

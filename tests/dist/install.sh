@@ -54,7 +54,7 @@ announces() {
     what=$1; shift
     # shellcheck disable=SC2086 # the options are words
     run_pd 60 "$what: Pd" "$pd" $pd_batch_options "$@"
-    if [ $rc -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
+    if [ "$rc" -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
         fail "$what: Pd exited with $rc and printed:"
         cat "$tmp/got"
     fi

@@ -18,14 +18,23 @@ pd_announcement="[vanto] tirovane~: 2 inputs, 1 outputs"
 # started; one that finds another's mark (Pds in parallel in one wine
 # prefix) says it crashed and reads no preferences, which -noprefs does
 # not read anyway: those two lines are dropped too.
+# Now and then a Windows Pd under wine ends at once with status 1 and not
+# a word, before Pd itself ran (seen once among many runs, with other
+# tests' wine processes starting beside it): such a start is tried once
+# more. A Pd that fails so twice fails.
 run_pd() {
     limit=$1 what=$2
     shift 2
-    timeout "$limit" "$@" >"$tmp/raw" 2>&1 </dev/null
-    rc=$?
-    tr -d '\r' <"$tmp/raw" | grep -v -e '^[[:space:]]*$' \
-        -e '^skipping loading preferences\.\.\. Pd seems to have crashed on startup$' \
-        -e '^(re-save preferences to reinstate them)$' >"$tmp/got"
+    for attempt in 1 2; do
+        timeout "$limit" "$@" >"$tmp/raw" 2>&1 </dev/null
+        rc=$?
+        tr -d '\r' <"$tmp/raw" | grep -v -e '^[[:space:]]*$' \
+            -e '^skipping loading preferences\.\.\. Pd seems to have crashed on startup$' \
+            -e '^(re-save preferences to reinstate them)$' >"$tmp/got"
+        if [ "$rc" -ne 1 ] || [ -s "$tmp/got" ]; then
+            break
+        fi
+    done
     case $rc in
     0) ;;
     77) cat "$tmp/got"; exit 77 ;;

@@ -35,6 +35,8 @@ void vanto_free(t_vanto *x) {
     delete x->label;
     delete x->processor;
     delete x->controls;
+    if (x->inputs)
+        mem::release(x->inputs);
     if (x->in_vecs)
         mem::release(x->in_vecs);
     if (x->out_vecs)
@@ -46,7 +48,7 @@ void vanto_free(t_vanto *x) {
         mem::release(x->scratch);
     }
     vanto_chans_free(x);
-    vanto_const_free(x);
+    vanto_const_free(x->consts);
 #if PD_FLOATSIZE == 64
     vanto_wide_free(x);
     if (x->wide)
@@ -61,6 +63,7 @@ static t_vanto *vanto_fail(t_vanto *x) {
     x->processor = nullptr;
     x->controls = nullptr;
     x->label = nullptr;
+    x->inputs = nullptr;
     x->in_vecs = nullptr;
     x->out_vecs = nullptr;
     x->scratch = nullptr;
@@ -105,6 +108,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         x->fade_blocks = static_cast<int>(static_cast<float>(rate) * 0.0015625f);
     }
     x->fade_left = 0;
+    x->inputs = nullptr;
     x->in_vecs = nullptr;
     x->out_vecs = nullptr;
     x->scratch = nullptr;
@@ -117,8 +121,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->chans = nullptr;
     x->vecs = vanto_vecs::tangled;
     x->in_place = vanto_in_place;
-    x->consts = nullptr;
-    x->num_consts = 0;
+    x->consts = vanto_consts();
 #if PD_FLOATSIZE == 64
     x->wide = nullptr;
     x->wide_pool = nullptr;
@@ -143,8 +146,11 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
 
     x->num_inputs = x->processor->getNumInputs();
     x->num_outputs = x->processor->getNumOutputs();
-    if (x->num_inputs > 0)
+    if (x->num_inputs > 0) {
         x->in_vecs = vanto_vectors(x->num_inputs);
+        x->inputs = static_cast<vanto_input *>(
+            mem::alloc(static_cast<std::size_t>(x->num_inputs) * sizeof(vanto_input)));
+    }
     if (x->num_outputs > 0) {
         x->out_vecs = vanto_vectors(x->num_outputs);
         x->scratch = vanto_vectors(x->num_outputs);
@@ -152,7 +158,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
             for (int i = 0; i < x->num_outputs; i++)
                 x->scratch[i] = nullptr;
     }
-    if ((x->num_inputs > 0 && !x->in_vecs) || (x->num_outputs > 0 && (!x->out_vecs || !x->scratch)))
+    if ((x->num_inputs > 0 && (!x->in_vecs || !x->inputs)) ||
+        (x->num_outputs > 0 && (!x->out_vecs || !x->scratch)))
         return vanto_fail(x);
 #if PD_FLOATSIZE == 64
     const int signals = x->num_inputs + x->num_outputs;

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "m_pd.h"
+#include "pd/vanto_const.h"
+#include "pd/vanto_sig.h"
 #include "util/mem.h"
 
 class dsp;
 class PdUI;
-struct vanto_const;
 
 // A channel beyond the first of a multichannel chain: a processor of its
 // own, and the registry through which its controls follow the first's.
@@ -60,6 +61,8 @@ struct t_vanto {
     int sample_rate;
     int num_inputs;
     int num_outputs;
+    // The chain's inputs as Pd handed them (num_inputs entries).
+    vanto_input *inputs;
     float **in_vecs;
     float **out_vecs;
     float **scratch;
@@ -77,10 +80,8 @@ struct t_vanto {
     // place (vanto_setup).
     vanto_vecs vecs;
     bool in_place;
-    // The chain's inputs that Pd hands as numbers, with a vector each
-    // (vanto_const.h): num_consts entries, or null.
-    vanto_const *consts;
-    int num_consts;
+    // The chain's inputs that Pd hands as numbers, with a vector each.
+    vanto_consts consts;
 #if PD_FLOATSIZE == 64
     vanto_wide *wide; // num_inputs + num_outputs entries
     float *wide_pool; // the stages of the chain, one block

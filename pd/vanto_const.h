@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "m_pd.h"
-
-struct t_vanto;
+#include "pd/vanto_sig.h"
 
 // One input given as a number.
 struct vanto_const {
@@ -19,21 +18,28 @@ struct vanto_const {
     float *vec;             // the chain's block of it, in float
 };
 
-// Records the chain's inputs that are numbers (input i is sp[i + 1]) and
-// takes their vectors of n samples in one block. False when that fails.
-bool vanto_const_build(t_vanto *x, t_signal **sp, int n);
-// The vector of input i where it is a number, else null.
-float *vanto_const_vec(const t_vanto *x, int i, t_signal **sp);
-void vanto_const_free(t_vanto *x);
+// The numbers of a chain: count entries (and their vectors) in one block,
+// or none.
+struct vanto_consts {
+    vanto_const *entry = nullptr;
+    int count = 0;
+};
+
+// Takes the vectors of n samples, in one block, for the inputs that are
+// numbers. False when that fails: then there are none.
+bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, int n);
+// The vector of the number at scalar (one of those built), or null.
+float *vanto_const_vec(const vanto_consts &c, const t_sample *scalar);
+void vanto_const_free(vanto_consts &c);
 
 // Whether a number changed since its vector was filled: per block,
 // before anything reads the inputs.
-inline bool vanto_const_stale(const vanto_const *consts, int count) {
-    for (int k = 0; k < count; k++) {
-        const vanto_const &c = consts[k];
-        const t_sample v = *c.scalar;
+inline bool vanto_const_stale(const vanto_consts &c) {
+    for (int k = 0; k < c.count; k++) {
+        const vanto_const &e = c.entry[k];
+        const t_sample v = *e.scalar;
         // Compared as bits: a NaN or a signed zero is a change too.
-        if (!c.filled || std::memcmp(&v, &c.held, sizeof v) != 0)
+        if (!e.filled || std::memcmp(&v, &e.held, sizeof v) != 0)
             return true;
     }
     return false;
@@ -41,4 +47,4 @@ inline bool vanto_const_stale(const vanto_const *consts, int count) {
 
 // Fills the vector of each number that changed, n samples; in Pd64
 // after the block's modes are set, since the fill rounds to float.
-void vanto_const_refresh(vanto_const *consts, int count, int n);
+void vanto_const_refresh(const vanto_consts &c, int n);

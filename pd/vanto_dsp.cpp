@@ -50,61 +50,23 @@ static void vanto_checkrate(t_vanto *x, t_float host_rate) {
                  x->label->c_str(), x->sample_rate, host, vanto_hint);
 }
 
-// The float samples of the chain's signal k (inputs, then outputs): Pd's
-// own vector, or in Pd64 its stage; the layer's vector of an input that
-// Pd hands as a number.
-static float *vanto_floats(const t_vanto *x, int k, t_signal **sp) {
-    t_signal *s = sp[k + 1];
-    if (k < x->num_inputs)
-        if (float *v = vanto_const_vec(x, k, sp))
-            return v;
+// The float samples that the processor reads of input i: Pd's own
+// vector, or in Pd64 its stage; the layer's vector of an input that Pd
+// hands as a number.
+static float *vanto_input_floats(const t_vanto *x, int i) {
+    const vanto_input &in = x->inputs[i];
+    if (in.scalar)
+        return vanto_const_vec(x->consts, in.scalar);
 #if PD_FLOATSIZE == 64
-    (void)s;
-    return x->wide[k].stage;
+    return x->wide[i].stage;
 #else
-    return s->s_vec;
+    return in.vec;
 #endif
-}
-
-// The chain's vectors, channel after channel: input i of channel c is
-// channel c of its signal, or of a signal with fewer channels channel c
-// modulo its count, as Pd's arithmetic reuses a narrower input. False
-// when Pd64's stages cannot be had.
-static bool vanto_vectors(t_vanto *x, t_signal **sp, int n, int nchans) {
-    const int ni = x->num_inputs, no = x->num_outputs;
-    for (int i = 0; i < no; i++)
-        vanto_sig_setout(&sp[ni + 1 + i], nchans);
-    if (!vanto_const_build(x, sp, n))
-        return false;
-#if PD_FLOATSIZE == 64
-    // (An input handed as a number has no stage: its vector is the
-    // layer's own.)
-    for (int i = 0; i < ni; i++)
-        vanto_wide_record(x, i, sp[i + 1],
-                          vanto_sig_scalar(sp[i + 1]) ? 0 : vanto_sig_nchans(sp[i + 1]) * n);
-    for (int i = 0; i < no; i++)
-        vanto_wide_record(x, ni + i, sp[ni + 1 + i], nchans * n);
-    // A silent object only clears Pd's outputs: no stages.
-    if (!x->scratch || !vanto_wide_stage(x))
-        return false;
-#endif
-    for (int i = 0; i < ni; i++) {
-        const int count = vanto_sig_nchans(sp[i + 1]);
-        float *v = vanto_floats(x, i, sp);
-        for (int c = 0; c < nchans; c++)
-            x->in_vecs[c * ni + i] = v + static_cast<std::ptrdiff_t>(c % count) * n;
-    }
-    for (int i = 0; i < no; i++) {
-        float *v = vanto_floats(x, ni + i, sp);
-        for (int c = 0; c < nchans; c++)
-            x->out_vecs[c * no + i] = v + static_cast<std::ptrdiff_t>(c) * n;
-    }
-    return true;
 }
 
 // No buffers from now on: the block routine outputs silence.
 static void vanto_silence(t_vanto *x) {
-    vanto_const_free(x);
+    vanto_const_free(x->consts);
 #if PD_FLOATSIZE == 64
     vanto_wide_free(x);
 #endif
@@ -119,17 +81,64 @@ static void vanto_silence(t_vanto *x) {
 
 // As many channels as the widest input: 1 where Pd has no multichannel
 // signals, or where the channels cannot be made (then silent).
-static int vanto_channels(t_vanto *x, t_signal **sp) {
+static int vanto_channels(t_vanto *x) {
     int nchans = 1;
-    for (int i = 0; i < x->num_inputs; i++) {
-        const int c = vanto_sig_nchans(sp[i + 1]);
-        nchans = c > nchans ? c : nchans;
-    }
+    for (int i = 0; i < x->num_inputs; i++)
+        nchans = x->inputs[i].nchans > nchans ? x->inputs[i].nchans : nchans;
     if (nchans == x->nchans || vanto_chans_fit(x, nchans))
         return nchans;
     vanto_silence(x);
     vanto_chans_fit(x, 1);
     return 1;
+}
+
+// Makes the chain's outputs, of nchans channels, and records Pd's vectors
+// of them, which even a silent object clears. Nothing here can fail.
+static void vanto_outputs(t_vanto *x, t_signal **sp, int n, int nchans) {
+    const int ni = x->num_inputs, no = x->num_outputs;
+    for (int i = 0; i < no; i++) {
+        t_signal **out = &sp[ni + 1 + i];
+        vanto_sig_setout(out, nchans);
+#if PD_FLOATSIZE == 64
+        vanto_wide_record(x, ni + i, (*out)->s_vec, nchans * n);
+#else
+        for (int c = 0; c < nchans; c++)
+            x->out_vecs[c * no + i] = (*out)->s_vec + static_cast<std::ptrdiff_t>(c) * n;
+#endif
+    }
+}
+
+// The vectors that the processor reads, channel after channel: input i
+// of channel c is channel c of its signal, or of a signal with fewer
+// channels channel c modulo its count, as Pd's arithmetic reuses a
+// narrower input. In Pd64 the outputs too are float stages. False when
+// the vectors of the numbers or Pd64's stages cannot be had.
+static bool vanto_vectors(t_vanto *x, int n, int nchans) {
+    const int ni = x->num_inputs;
+    if (!vanto_const_build(x->consts, x->inputs, ni, n))
+        return false;
+#if PD_FLOATSIZE == 64
+    // (An input handed as a number has no stage: its vector is the
+    // layer's own.)
+    for (int i = 0; i < ni; i++) {
+        const vanto_input &in = x->inputs[i];
+        vanto_wide_record(x, i, in.vec, in.scalar ? 0 : in.nchans * n);
+    }
+    // A silent object only clears Pd's outputs: no stages.
+    if (!x->scratch || !vanto_wide_stage(x))
+        return false;
+    const int no = x->num_outputs;
+    for (int i = 0; i < no; i++)
+        for (int c = 0; c < nchans; c++)
+            x->out_vecs[c * no + i] = x->wide[ni + i].stage + static_cast<std::ptrdiff_t>(c) * n;
+#endif
+    for (int i = 0; i < ni; i++) {
+        const int count = x->inputs[i].nchans;
+        float *v = vanto_input_floats(x, i);
+        for (int c = 0; c < nchans; c++)
+            x->in_vecs[c * ni + i] = v + static_cast<std::ptrdiff_t>(c % count) * n;
+    }
+    return true;
 }
 
 // Whether two vectors of n samples share memory.
@@ -214,8 +223,13 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
             x->fade_left = fade_carry(x->fade_left, x->fade_blocks, blocks);
         x->fade_blocks = blocks;
     }
-    const int nchans = vanto_channels(x, sp);
-    if (vanto_vectors(x, sp, n, nchans)) {
+    // Every input is read before the outputs are made: Pd may hand an
+    // output the signal of an input that no one else reads.
+    for (int i = 0; i < x->num_inputs; i++)
+        x->inputs[i] = vanto_sig_input(sp[i + 1]);
+    const int nchans = vanto_channels(x);
+    vanto_outputs(x, sp, n, nchans);
+    if (vanto_vectors(x, n, nchans)) {
         x->vecs = vanto_layout(x, n, nchans);
         vanto_scratch(x, n, nchans);
     } else {
@@ -224,7 +238,7 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     // Decided here, not per block: an object without buffers stays silent.
     t_perfroutine routine = vanto_perform_silent;
     if (x->scratch)
-        routine = vanto_routine(nchans > 1, x->num_consts > 0);
+        routine = vanto_routine(nchans > 1, x->consts.count > 0);
     dsp_add(routine, 2, reinterpret_cast<t_int>(x), static_cast<t_int>(n));
 }
 
@@ -364,14 +378,14 @@ template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int 
 // first. Out of the routine, which so calls nothing while they hold.
 template <bool multi>
 static __attribute__((noinline)) t_int *vanto_refreshed(t_vanto *x, int n, t_int *w) {
-    vanto_const_refresh(x->consts, x->num_consts, n);
+    vanto_const_refresh(x->consts, n);
     return vanto_block<multi>(x, n, w);
 }
 
 template <bool multi, bool held> static inline t_int *vanto_run(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
-    if (held && __builtin_expect(vanto_const_stale(x->consts, x->num_consts), 0))
+    if (held && __builtin_expect(vanto_const_stale(x->consts), 0))
         return vanto_refreshed<multi>(x, n, w);
     return vanto_block<multi>(x, n, w);
 }
@@ -400,8 +414,8 @@ t_int *vanto_perform(t_int *w) {
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
     fpmode_block();
-    if (vanto_const_stale(x->consts, x->num_consts))
-        vanto_const_refresh(x->consts, x->num_consts, n);
+    if (vanto_const_stale(x->consts))
+        vanto_const_refresh(x->consts, n);
     vanto_wide_in(x);
     if (x->nchans > 1)
         vanto_block<true>(x, n, w);

@@ -77,25 +77,37 @@ int vanto_sig_setup(bool outputs) {
     return class_multichannel | class_nopromotesig | (outputs ? class_nopromoteleft : 0);
 }
 
-const t_sample *vanto_sig_scalar(const t_signal *s) {
-    if (!setmultiout)
+// A field of Pd 0.54's signal head, which 0.53's signals do not have.
+static int vanto_sig_field(const t_signal *s, std::size_t offset) {
+    int v = 0;
+    std::memcpy(&v, reinterpret_cast<const char *>(s) + offset, sizeof v);
+    return v;
+}
+
+// The number behind an input handed as one (Pd 0.54 on, a signal of one
+// sample whose vector is the inlet's number), or null.
+static const t_sample *vanto_sig_scalar(const t_signal *s) {
+    if (!setmultiout || !vanto_sig_field(s, offsetof(signal54, s_isscalar)))
         return nullptr;
-    int scalar = 0;
-    std::memcpy(&scalar, reinterpret_cast<const char *>(s) + offsetof(signal54, s_isscalar),
-                sizeof scalar);
-    return scalar ? s->s_vec : nullptr;
+    return s->s_vec;
+}
+
+// The channels of a signal: 1 in a Pd without multichannel signals.
+static int vanto_sig_nchans(const t_signal *s) {
+    if (!setmultiout)
+        return 1;
+    const int n = vanto_sig_field(s, offsetof(signal54, s_nchans));
+    return n > 1 ? n : 1;
+}
+
+vanto_input vanto_sig_input(const t_signal *s) {
+    if (const t_sample *scalar = vanto_sig_scalar(s))
+        return {nullptr, scalar, 1};
+    return {s->s_vec, nullptr, vanto_sig_nchans(s)};
 }
 
 int vanto_sig_length(t_signal **sp, int first_output) {
     return vanto_sig_scalar(sp[0]) ? sp[first_output]->s_n : sp[0]->s_n;
-}
-
-int vanto_sig_nchans(const t_signal *s) {
-    if (!setmultiout)
-        return 1;
-    int n = 0;
-    std::memcpy(&n, reinterpret_cast<const char *>(s) + offsetof(signal54, s_nchans), sizeof n);
-    return n > 1 ? n : 1;
 }
 
 void vanto_sig_setout(t_signal **sp, int nchans) {

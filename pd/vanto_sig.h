@@ -12,16 +12,20 @@
 // handed so only where the chain's length can be read from an output,
 // the class having some.
 int vanto_sig_setup(bool outputs);
-// The number behind an input handed as one (Pd 0.54 on, a signal of one
-// sample whose vector is the inlet's number), or null.
-const t_sample *vanto_sig_scalar(const t_signal *s);
+// An input signal as the "dsp" method is handed it.
+struct vanto_input {
+    t_sample *vec;          // its samples, channel after channel; null for a number
+    const t_sample *scalar; // the inlet's number where Pd hands one (0.54 on), else null
+    int nchans;             // 1 for a number, and in a Pd without multichannel signals
+};
+// Reads an input. Pd may hand an output the very signal of an input that
+// no one else reads, and rewrite it: inputs are read before the outputs
+// are made (vanto_sig_setout).
+vanto_input vanto_sig_input(const t_signal *s);
 // The length of the chain's blocks, from the "dsp" method's signals: the
 // leftmost inlet's, or where that is a number the first output's (at
 // sp[first_output]).
 int vanto_sig_length(t_signal **sp, int first_output);
-// The channels of a signal handed to the "dsp" method: 1 in a Pd
-// without multichannel signals.
-int vanto_sig_nchans(const t_signal *s);
 // Gives an output signal of the chain its channels; Pd's multichannel
 // classes allocate their outputs themselves. Nothing in older Pds.
 void vanto_sig_setout(t_signal **sp, int nchans);

@@ -17,8 +17,8 @@ float vanto_wide_narrow(double v) {
     return f;
 }
 
-void vanto_wide_record(t_vanto *x, int k, t_signal *s, int count) {
-    x->wide[k].vec = s->s_vec;
+void vanto_wide_record(t_vanto *x, int k, t_sample *vec, int count) {
+    x->wide[k].vec = vec;
     x->wide[k].count = count;
     x->wide[k].stage = nullptr;
 }

@@ -9,10 +9,11 @@
 #if PD_FLOATSIZE == 64
 struct t_vanto;
 
-// Records the chain's signal k (inputs, then outputs) of count samples
-// and, once all are recorded, takes the float stages for them in one
-// block: false when that fails. The stage of signal k is wide[k].stage.
-void vanto_wide_record(t_vanto *x, int k, t_signal *s, int count);
+// Records the chain's signal k (inputs, then outputs): Pd's vector of
+// count samples. Once all are recorded, takes the float stages for them
+// in one block: false when that fails. The stage of signal k is
+// wide[k].stage.
+void vanto_wide_record(t_vanto *x, int k, t_sample *vec, int count);
 bool vanto_wide_stage(t_vanto *x);
 void vanto_wide_free(t_vanto *x);
 

@@ -247,14 +247,18 @@ HOST_API void signal_setmultiout(t_signal **sig, int nchans) {
     if (out >= 0 && static_cast<std::size_t>(out) < st.reuse.size()) {
         host::Signal54 *in = st.reuse[static_cast<std::size_t>(out)];
         if (in && static_cast<std::size_t>(in->s_nalloc) == host_alloc_class(size)) {
+            // Pd takes the freed input's signal itself off its free list:
+            // the input's entry in the "dsp" call now tells the output's
+            // channels.
             made.s_vec = in->s_vec;
+            *in = made;
             st.reuse[static_cast<std::size_t>(out)] = nullptr;
+            *sig = reinterpret_cast<t_signal *>(in);
+            return;
         }
     }
-    if (!made.s_vec) {
-        s->buf.emplace_back(static_cast<std::size_t>(made.s_nalloc), t_sample(0));
-        made.s_vec = s->buf.back().data();
-    }
+    s->buf.emplace_back(static_cast<std::size_t>(made.s_nalloc), t_sample(0));
+    made.s_vec = s->buf.back().data();
     s->sig54.push_back(made);
     *sig = reinterpret_cast<t_signal *>(&s->sig54.back());
 }
@@ -506,12 +510,25 @@ Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<in
     s.n = n;
     s.inputs = ins - 1;
     std::vector<t_signal *> sp;
+    // Pd hands an inlet fed only numbers as its number to a class that asks
+    // (0x20, CLASS_NOPROMOTESIG of Pd 0.54): a signal of one sample on it.
+    const bool numbers = (o->cls->flags & 0x20) != 0;
+    s.numbers.assign(static_cast<std::size_t>(ins), t_sample(0));
     for (int i = 0; i < ins; i++) {
         const std::size_t k = static_cast<std::size_t>(i - 1);
         const int c = i > 0 && k < chans.size() ? chans[k] : 1;
-        const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(c);
+        if (c == number) {
+            if (numbers) {
+                s.sig54.push_back({1, &s.numbers[static_cast<std::size_t>(i)], sr, 1, 1, 1, 0, 1,
+                                   nullptr, nullptr, nullptr, 0});
+                continue;
+            }
+            // Else a vector, as Pd fills one with the number every block.
+        }
+        const int width = c == number ? 1 : c;
+        const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(width);
         s.buf.emplace_back(host_alloc_class(size), t_sample(0));
-        s.sig54.push_back({n, s.buf.back().data(), sr, c, 1, 1, 0, 0, nullptr, nullptr, nullptr,
+        s.sig54.push_back({n, s.buf.back().data(), sr, width, 1, 1, 0, 0, nullptr, nullptr, nullptr,
                            static_cast<int>(host_alloc_class(size))});
     }
     // A multichannel class gets Pd's null signal for each output: the
@@ -546,14 +563,21 @@ Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<in
         if (k >= 0 && 1 + k < ins)
             st.reuse[static_cast<std::size_t>(i)] = &s.sig54[static_cast<std::size_t>(1 + k)];
     }
+    // The inputs as they are handed: an output may take an input's signal
+    // over in the call.
+    for (int i = 0; i < ins; i++) {
+        const auto *h = reinterpret_cast<const Signal54 *>(sp[static_cast<std::size_t>(i)]);
+        s.vec.push_back(h->s_isscalar ? nullptr : h->s_vec);
+        s.chans.push_back(h->s_isscalar ? number : h->s_nchans);
+    }
     st.making = &s;
     st.making_sp = sp.data();
     if (m)
         reinterpret_cast<void (*)(t_object *, t_signal **)>(m->fn)(ob, sp.data());
     st.making = nullptr;
     st.making_sp = nullptr;
-    for (t_signal *g : sp) {
-        const auto *h = reinterpret_cast<const Signal54 *>(g);
+    for (std::size_t i = static_cast<std::size_t>(ins); i < sp.size(); i++) {
+        const auto *h = reinterpret_cast<const Signal54 *>(sp[i]);
         s.vec.push_back(h->s_vec);
         s.chans.push_back(h->s_nchans);
     }

@@ -108,6 +108,10 @@ struct Signal54 {
     int s_nalloc;
 };
 
+// A channel count that hands a signal inlet as its number, as Pd from
+// 0.54 on hands an inlet fed only numbers to a class that asks.
+constexpr int number = 0;
+
 // The signals of one object in a chain: index 0 is the leftmost inlet,
 // then the further signal inlets, then the signal outlets. Channel k of
 // signal i is at vec[i] + k * n.
@@ -117,9 +121,12 @@ struct Signals {
     std::vector<t_signal> sig;  // as Pd 0.53 hands them
     std::deque<Signal54> sig54; // as Pd 0.54 and later hand them
     std::deque<std::vector<t_sample>> buf;
-    std::vector<t_sample *> vec; // after the "dsp" call
-    std::vector<int> chans;      // channels of each signal
+    std::vector<t_sample *> vec;  // as handed (inputs) and after the "dsp" call (outputs)
+    std::vector<int> chans;       // channels of each signal, or number
+    std::deque<t_sample> numbers; // the inlets' numbers, one per input
     t_sample *in(int i, int channel = 0) { return vec[1 + i] + channel * n; }
+    // The number of input i, where it is handed as one.
+    t_sample &held(int i) { return numbers[static_cast<std::size_t>(1 + i)]; }
     t_sample *out(int i, int channel = 0) { return vec[1 + inputs + i] + channel * n; }
     int out_chans(int i) const { return chans[1 + inputs + i]; }
 };
@@ -159,7 +166,8 @@ HOST_API Signals *dsp_object(t_object *ob, int n, t_float sr, bool alias = false
 HOST_API Signals *dsp_object_at(t_object *ob, int n, t_float sr,
                                 const std::vector<t_sample *> &vecs);
 // The same in a multichannel host: the given channel counts for the
-// signal inlets after the leftmost (which has one). An output that the
+// signal inlets after the leftmost (which has one), number for an inlet
+// handed as its number (held). An output that the
 // class leaves without channels stays null. With alias, each output asks
 // for the vector of the input of the same index, as Pd reuses the
 // vectors of inputs no one else reads: it gets it where the sizes fit.

@@ -45,6 +45,7 @@ std::vector<Site> sites() {
                            {"registry's copy of the name", Outcome::inert, -1, -1},
                            {"label grown by the name", Outcome::inert, -1, -1},
                            {"input array", Outcome::inert, -1, -1},
+                           {"input records", Outcome::inert, -1, -1},
                            {"output array", Outcome::inert, -1, -1},
                            {"scratch array", Outcome::inert, -1, -1},
                            // The name and the first box outgrow the path's
@@ -52,7 +53,7 @@ std::vector<Site> sites() {
                            {"registry path grown by the first box", Outcome::inert, -1, -1}};
     // Pd64's staging records follow the scratch array.
     if (staging_allocations)
-        s.insert(s.begin() + 8, {"staging array", Outcome::inert, -1, -1});
+        s.insert(s.begin() + 9, {"staging array", Outcome::inert, -1, -1});
     for (int c = 0; c < 7; c++) {
         s.push_back({"registry growth for control " + std::to_string(c), Outcome::dropped, c, -1});
         s.push_back({"name of control " + std::to_string(c), Outcome::unnamed, c, -1});

@@ -281,9 +281,9 @@ void fail_each_allocation(const Plugin &plugin, int critical, int controls) {
 }
 
 TEST(CreateFailure, EachAllocationWithInputsAndOutputs) {
-    // label, processor, registry, input, output and scratch arrays (and
-    // Pd64's staging records)
-    fail_each_allocation(vtest_plugin(), 6 + staging_allocations, 7);
+    // label, processor, registry, input array and records, output and
+    // scratch arrays (and Pd64's staging records)
+    fail_each_allocation(vtest_plugin(), 7 + staging_allocations, 7);
 }
 
 TEST(CreateFailure, EachAllocationWithoutInputsOrOutputs) {

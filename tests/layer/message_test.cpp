@@ -242,10 +242,10 @@ TEST(Messages, ListingSkipsRecordsOfNoKnownKind) {
 TEST(Messages, RecordsWithoutANameTakeNoPart) {
     vtest_plugin();
     const Faults fl = faults(vtest_plugin());
-    // Creation: label, processor, registry, three arrays, then a slot and a
-    // name per control: 7 (8 in Pd64, after its staging records) is the
-    // name of the first control, the slider.
-    fl.arm(7 + staging_allocations);
+    // Creation: label, processor, registry, three arrays and the input
+    // records, then a slot and a name per control: 8 (9 in Pd64, after its
+    // staging records) is the name of the first control, the slider.
+    fl.arm(8 + staging_allocations);
     t_object *ob = host::create("vtest~");
     fl.reset();
     t_vanto *x = vanto(ob);

@@ -88,33 +88,37 @@ void expect_channels_as_mono(int nf, int nr, int blocks, int share = -1) {
     host::dsp_begin();
 }
 
-// The outlet on the reset inlet's vector, as Pd reuses an input's vector
-// of the outlet's size: the phasor computes in place where each channel's
-// output lies on that channel's own reset, and through the scratch
-// buffers where a later channel reads a narrower reset's channel too
-// (4 channels on 3 resets: channel 3 reads channel 0's). Mono bits either
-// way, and in Pd64, whose float stages never share.
+// The outlet on an input's vector, as Pd reuses the signal of an input
+// that no one else reads where its size rounds up to the outlet's: the
+// phasor computes in place where each channel's output lies on that
+// channel's own input, and through the scratch buffers where a later
+// channel reads a narrower input's channel too (4 channels on 3 resets:
+// channel 3 reads channel 0's). Pd hands the outlet the input's very
+// signal, which then tells the outlet's channels: the inputs are read
+// before. Mono bits either way, and in Pd64, whose float stages never
+// share.
 TEST(Multichannel, OutletOnAnInputsVectorAsMono) {
     tirovane_plugin();
     const struct {
         int nf, nr;
+        int share; // the input whose vector the outlet takes
         vanto_vecs vecs;
-    } cases[] = {{1, 1, vanto_vecs::in_place},
-                 {3, 3, vanto_vecs::in_place},
-                 {1, 3, vanto_vecs::in_place},
-                 {4, 3, vanto_vecs::shared}};
+    } cases[] = {{1, 1, 1, vanto_vecs::in_place}, {3, 3, 1, vanto_vecs::in_place},
+                 {1, 3, 1, vanto_vecs::in_place}, {4, 3, 1, vanto_vecs::shared},
+                 {3, 4, 0, vanto_vecs::shared},   {5, 8, 0, vanto_vecs::shared},
+                 {8, 5, 1, vanto_vecs::shared},   {64, 63, 1, vanto_vecs::shared}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nf << " and " << c.nr << ", outlet on " << c.share);
         {
-            Box probe({c.nf, c.nr}, {1});
+            Box probe({c.nf, c.nr}, {c.share});
             host::dsp_begin();
             probe.build();
-            ASSERT_EQ(probe.sig->out(0), probe.sig->in(1)) << c.nf << " and " << c.nr;
+            ASSERT_EQ(probe.sig->out(0), probe.sig->in(c.share));
             // (Pd64's layer computes on float stages of its own, apart.)
-            EXPECT_EQ(vanto(probe.ob)->vecs, PD_FLOATSIZE == 64 ? vanto_vecs::apart : c.vecs)
-                << c.nf << " and " << c.nr;
+            EXPECT_EQ(vanto(probe.ob)->vecs, PD_FLOATSIZE == 64 ? vanto_vecs::apart : c.vecs);
             host::dsp_begin();
         }
-        expect_channels_as_mono(c.nf, c.nr, 200, 1);
+        expect_channels_as_mono(c.nf, c.nr, 200, c.share);
     }
 }
 

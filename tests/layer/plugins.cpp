@@ -65,6 +65,7 @@ void expect_inert(t_object *ob) {
     EXPECT_EQ(x->processor, nullptr);
     EXPECT_EQ(x->controls, nullptr);
     EXPECT_EQ(x->label, nullptr);
+    EXPECT_EQ(x->inputs, nullptr);
     EXPECT_EQ(x->in_vecs, nullptr);
     EXPECT_EQ(x->out_vecs, nullptr);
     EXPECT_EQ(x->scratch, nullptr);

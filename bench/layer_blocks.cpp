@@ -39,10 +39,10 @@ int main(int argc, char **argv) {
             sig->in(0, c)[j] = 441;
             sig->in(1, c)[j] = 0;
         }
-    x->active = kind != "bypassed";
+    x->sw.active = kind != "bypassed";
     for (int b = 0; b < blocks; b++) {
         if (kind == "fading")
-            x->fade_left = x->fade_blocks - b % x->fade_blocks;
+            x->sw.fade_left = x->sw.fade_blocks - b % x->sw.fade_blocks;
         host::tick();
     }
     host::dsp_begin();

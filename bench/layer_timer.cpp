@@ -67,7 +67,7 @@ double time_blocks(t_perfroutine fn, t_int *w, t_vanto *x, int first, int last, 
     int left = first;
     const auto start = Clock::now();
     for (int b = 0; b < count; b++) {
-        x->fade_left = left;
+        x->sw.fade_left = left;
         fn(w);
         asm volatile("" ::: "memory");
         left = left > last ? left - 1 : first;
@@ -107,15 +107,15 @@ int main(int argc, char **argv) {
                 double t[kinds];
                 for (int k = 0; k < kinds; k++) {
                     const int kind = (k + r + 2) % kinds; // a different order each round
-                    x->active =
+                    x->sw.active =
                         kind == steady || kind == fading_in || kind == mid_fade_in || kind == call;
                     // A whole fade, block after block, or the block in its middle.
                     int first = 0, last = 0;
                     if (kind == fading_out || kind == fading_in) {
-                        first = x->fade_blocks;
+                        first = x->sw.fade_blocks;
                         last = 1;
                     } else if (kind == mid_fade_out || kind == mid_fade_in) {
-                        first = last = x->fade_blocks / 2;
+                        first = last = x->sw.fade_blocks / 2;
                     }
                     t[kind] =
                         time_blocks(kind == call ? nothing : fn, o.w(), x, first, last, count);

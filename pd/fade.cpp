@@ -4,6 +4,7 @@
 
 #include "platform/simd.h"
 #include "util/floatbits.h"
+#include "util/whole.h"
 
 namespace {
 
@@ -105,6 +106,18 @@ inline __attribute__((always_inline)) int stretch(float f, float s, int want, fl
 }
 
 } // namespace
+
+int fade_length(int rate, int n) {
+    return whole(static_cast<float>(rate) * 0.1f / static_cast<float>(n));
+}
+
+void fade_rechain(fade_switch &s, int rate, int n) {
+    const int blocks = fade_length(rate, n);
+    // Another block size in mid-fade: the fade goes on from where it was.
+    if (s.fade_left > 0 && blocks != s.fade_blocks)
+        s.fade_left = fade_carry(s.fade_left, s.fade_blocks, blocks);
+    s.fade_blocks = blocks;
+}
 
 int fade_carry(int left, int from_blocks, int to_blocks) {
     if (left <= 0 || from_blocks <= 0 || to_blocks <= 0)

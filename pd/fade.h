@@ -31,6 +31,51 @@ inline fade_weights fade_start(int fade_blocks, int left, int n) {
 // to_blocks is 0 or less, or no block of the new fade is that low.
 int fade_carry(int left, int from_blocks, int to_blocks);
 
+// The switch: whether the processor's outputs are wanted, and the fade
+// toward that state. Every "active" message restarts the fade, also to
+// the state it is in (the output dips); a chain sets its length.
+struct fade_switch {
+    int active;      // 0: switched off; any other value: processing
+    int fade_left;   // blocks of the fade still to run; 0: none runs
+    int fade_blocks; // blocks of a whole fade
+};
+
+// The blocks of n samples in a tenth of a second at rate, in float
+// arithmetic: rate * 0.1 / n, its whole part. At creation the chain's
+// block is not known yet, and n is Pd's 64 (which gives the value of rate
+// * 0.0015625 for every int rate: checked exhaustively).
+int fade_length(int rate, int n);
+
+// A switch to the given state, with its fade of fade_blocks blocks.
+inline void fade_switch_to(fade_switch &s, int active) {
+    s.active = active;
+    s.fade_left = s.fade_blocks;
+}
+
+// A chain of blocks of n samples (n > 0) at rate: the fade's length for
+// them, and a fade under way goes on from where it was (fade_carry).
+void fade_rechain(fade_switch &s, int rate, int n);
+
+// Whether the coming block fades. A chain with blocks longer than a fade
+// (fade_blocks 0) switches at once: the fade ends here.
+inline bool fade_pending(fade_switch &s) {
+    if (s.fade_left <= 0)
+        return false;
+    if (s.fade_blocks > 0)
+        return true;
+    s.fade_left = 0;
+    return false;
+}
+
+// The weights of the fading block of n samples that comes, which it
+// counts off. (A rebuilt chain carries fade_left over within fade_blocks;
+// the bound keeps the weights within 0 to 1 whatever set them.)
+inline fade_weights fade_next(fade_switch &s, int n) {
+    const int left = s.fade_left < s.fade_blocks ? s.fade_left : s.fade_blocks;
+    s.fade_left = left - 1;
+    return fade_start(s.fade_blocks, left, n);
+}
+
 // What a fading block mixes: which way it fades, what the switched-off
 // state is, and in which order the vectors may be read and written.
 struct fade_kind {

@@ -3,12 +3,12 @@
 #include "processor/tirovane.h"
 #include "util/mem.h"
 
-const char vanto_name[] = "tirovane~";
-const char vanto_hint[] = "The frequency goes into the middle inlet.";
-
-dsp *vanto_create() { return mem::make<tirovane>(); }
+static dsp *tirovane_create() { return mem::make<tirovane>(); }
 
 // The phasor reads each sample's inputs before it writes that sample's
 // output, so its outlet may be an input's vector
 // (TirovaneBlocks.OutputMayShareAnInputBuffer).
-extern "C" void tirovane_tilde_setup(void) { vanto_setup(true); }
+static const vanto_plugin tirovane_plugin = {
+    "tirovane~", "The frequency goes into the middle inlet.", tirovane_create, true};
+
+extern "C" void tirovane_tilde_setup(void) { vanto_setup(tirovane_plugin); }

@@ -1,35 +1,20 @@
 #include "pd/vanto.h"
 
-#include <climits>
 #include <cstring>
 #include <new>
 
-#include "pd/vanto_chans.h"
-#include "pd/vanto_const.h"
-#include "pd/vanto_sig.h"
-#include "pd/vanto_wide.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
 #include "util/mem.h"
+#include "util/whole.h"
 
 static t_class *vanto_class;
-// Whether the plug-in's processor may compute in place (vanto_setup).
-static bool vanto_in_place;
+// The plug-in that set the class up (vanto_setup).
+static const vanto_plugin *vanto_plug;
 
 // Selectors of the control descriptions, in the order of ui_elem_type_t.
 static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vbargraph,
     *s_hbargraph;
-
-int vanto_toint(t_float v) {
-    if (v != v)
-        return 0;
-    // (Compared as doubles: exact for a float or a double t_float.)
-    if (v >= 2147483648.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 void vanto_free(t_vanto *x) {
     delete x->label;
@@ -41,19 +26,11 @@ void vanto_free(t_vanto *x) {
         mem::release(x->in_vecs);
     if (x->out_vecs)
         mem::release(x->out_vecs);
-    if (x->scratch) {
-        for (int i = 0; i < x->num_outputs * x->chans_room; i++)
-            if (x->scratch[i])
-                mem::release(x->scratch[i]);
-        mem::release(x->scratch);
-    }
-    vanto_chans_free(x);
+    vanto_scratch_free(x);
+    vanto_chans_free(x->chans);
     vanto_const_free(x->consts);
 #if PD_FLOATSIZE == 64
-    vanto_wide_free(x);
-    if (x->wide)
-        mem::release(x->wide);
-    x->wide = nullptr;
+    vanto_wide_free(x->wide);
 #endif
 }
 
@@ -70,7 +47,7 @@ static t_vanto *vanto_fail(t_vanto *x) {
     return x;
 }
 
-static float **vanto_vectors(int n) {
+static float **vanto_array(int n) {
     return static_cast<float **>(mem::alloc(static_cast<std::size_t>(n) * sizeof(float *)));
 }
 
@@ -78,7 +55,6 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     t_vanto *x = reinterpret_cast<t_vanto *>(pd_new(vanto_class));
     if (!x)
         return nullptr;
-    x->active = 1;
 
     bool have_rate = false;
     int rate = 0;
@@ -87,9 +63,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         switch (argv[i].a_type) {
         case A_FLOAT:
         case A_DEFFLOAT:
-            // Pd64's numbers are double: rounded to float first, as a
-            // 32-bit Pd has them.
-            rate = vanto_toint(static_cast<float>(argv[i].a_w.w_float));
+            rate = whole(static_cast<float>(argv[i].a_w.w_float));
             have_rate = true;
             break;
         case A_SYMBOL:
@@ -101,13 +75,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         }
     }
     x->sample_rate = have_rate ? rate : -1;
-    int init_rate = 44100;
-    x->fade_blocks = 68;
-    if (have_rate && rate >= 1) {
-        init_rate = rate;
-        x->fade_blocks = static_cast<int>(static_cast<float>(rate) * 0.0015625f);
-    }
-    x->fade_left = 0;
+    const int init_rate = have_rate && rate >= 1 ? rate : 44100;
+    x->sw = {1, 0, fade_length(init_rate, 64)};
     x->inputs = nullptr;
     x->in_vecs = nullptr;
     x->out_vecs = nullptr;
@@ -115,21 +84,18 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->num_inputs = 0;
     x->num_outputs = 0;
     x->ctl_outlet = nullptr;
+    x->plugin = vanto_plug;
     x->dsp_seen = false;
-    x->nchans = 1;
-    x->chans_room = 1;
-    x->chans = nullptr;
+    x->chans = {1, 1, nullptr};
     x->vecs = vanto_vecs::tangled;
-    x->in_place = vanto_in_place;
     x->consts = vanto_consts();
 #if PD_FLOATSIZE == 64
-    x->wide = nullptr;
-    x->wide_pool = nullptr;
+    x->wide = {nullptr, 0, 0, nullptr};
 #endif
     x->told_left = false;
 
-    x->label = mem::make<mem::string>(vanto_name);
-    x->processor = vanto_create();
+    x->label = mem::make<mem::string>(x->plugin->name);
+    x->processor = x->plugin->create();
     x->controls = mem::make<PdUI>(name ? name->s_name : nullptr);
     if (!x->processor || !x->controls || !x->label)
         return vanto_fail(x);
@@ -147,13 +113,13 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->num_inputs = x->processor->getNumInputs();
     x->num_outputs = x->processor->getNumOutputs();
     if (x->num_inputs > 0) {
-        x->in_vecs = vanto_vectors(x->num_inputs);
+        x->in_vecs = vanto_array(x->num_inputs);
         x->inputs = static_cast<vanto_input *>(
             mem::alloc(static_cast<std::size_t>(x->num_inputs) * sizeof(vanto_input)));
     }
     if (x->num_outputs > 0) {
-        x->out_vecs = vanto_vectors(x->num_outputs);
-        x->scratch = vanto_vectors(x->num_outputs);
+        x->out_vecs = vanto_array(x->num_outputs);
+        x->scratch = vanto_array(x->num_outputs);
         if (x->scratch)
             for (int i = 0; i < x->num_outputs; i++)
                 x->scratch[i] = nullptr;
@@ -162,13 +128,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         (x->num_outputs > 0 && (!x->out_vecs || !x->scratch)))
         return vanto_fail(x);
 #if PD_FLOATSIZE == 64
-    const int signals = x->num_inputs + x->num_outputs;
-    if (signals > 0) {
-        x->wide = static_cast<vanto_wide *>(
-            mem::alloc(static_cast<std::size_t>(signals) * sizeof(vanto_wide)));
-        if (!x->wide)
-            return vanto_fail(x);
-    }
+    if (!vanto_wide_make(x->wide, x->num_inputs, x->num_outputs))
+        return vanto_fail(x);
 #endif
 
     x->processor->init(init_rate);
@@ -251,7 +212,7 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
             matched++;
         } else if (argc == 1 && vanto_isfloat(&argv[0]) && e.value_ptr) {
             *e.value_ptr = static_cast<float>(atom_getfloat(&argv[0]));
-            vanto_chans_set(x, e.label, *e.value_ptr);
+            vanto_chans_set(x->chans, e.label, *e.value_ptr);
             matched++;
         } else {
             // Label and selector are arguments, never the format itself.
@@ -267,7 +228,7 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
         // [phasor~] takes its frequency here: say once where it goes.
         if (!x->told_left)
             pd_error(x, "[vanto] %s: the left inlet takes messages. %s", x->label->c_str(),
-                     vanto_hint);
+                     x->plugin->hint);
         x->told_left = true;
         return;
     }
@@ -275,21 +236,20 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv) {
         return;
     if (argc == 0) {
         t_atom value;
-        SETFLOAT(&value, static_cast<t_float>(x->active));
+        SETFLOAT(&value, static_cast<t_float>(x->sw.active));
         outlet_anything(x->ctl_outlet, gensym("active"), 1, &value);
     } else if (argc == 1 && vanto_isfloat(&argv[0])) {
-        x->active = vanto_toint(static_cast<float>(atom_getfloat(&argv[0])));
-        x->fade_left = x->fade_blocks;
+        fade_switch_to(x->sw, whole(static_cast<float>(atom_getfloat(&argv[0]))));
     }
 }
 
-void vanto_setup(bool in_place) {
-    vanto_in_place = in_place;
-    dsp *probe = vanto_create();
+void vanto_setup(const vanto_plugin &plugin) {
+    vanto_plug = &plugin;
+    dsp *probe = plugin.create();
     const int outputs = probe ? probe->getNumOutputs() : 0;
     // In Pd64 this is class_new64, which a 32-bit Pd refuses with null (and
     // a Pd64 refuses the 32-bit class_new): then there is no class to set up.
-    vanto_class = class_new(gensym(vanto_name), reinterpret_cast<t_newmethod>(vanto_new),
+    vanto_class = class_new(gensym(plugin.name), reinterpret_cast<t_newmethod>(vanto_new),
                             reinterpret_cast<t_method>(vanto_free), sizeof(t_vanto),
                             CLASS_DEFAULT | vanto_sig_setup(outputs > 0), A_GIMME, A_NULL);
     if (!vanto_class) {
@@ -316,7 +276,7 @@ void vanto_setup(bool in_place) {
     // descriptions matches, not a typo of "hbargraph".
     s_hbargraph = gensym("hbargrap");
 
-    post("[vanto] %s: %d inputs, %d outputs", vanto_name, probe ? probe->getNumInputs() : 0,
+    post("[vanto] %s: %d inputs, %d outputs", plugin.name, probe ? probe->getNumInputs() : 0,
          outputs);
     delete probe;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "pd/vanto.h"
+#include "pd/vanto_plugin.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
 #include "util/mem.h"
@@ -15,8 +15,7 @@ static void vanto_chan_release(vanto_chan &c) {
 
 // Takes the first channel's control values: a new channel starts where
 // the first one's controls stand.
-static void vanto_chan_follow(const t_vanto *x, const vanto_chan &c) {
-    const PdUI *first = x->controls;
+static void vanto_chan_follow(const PdUI *first, const vanto_chan &c) {
     for (int k = 0; k < c.controls->count; k++) {
         const ui_elem_entry_t &e = c.controls->elements[k];
         if (!e.label || !e.value_ptr)
@@ -30,85 +29,61 @@ static void vanto_chan_follow(const t_vanto *x, const vanto_chan &c) {
 }
 
 // A new channel, initialised for the object's rate, or false.
-static bool vanto_chan_make(const t_vanto *x, vanto_chan &c) {
-    // The label holds the class name, then a blank and the instance name.
-    const char *name = nullptr;
-    if (x->label->size() > std::strlen(vanto_name))
-        name = x->label->c_str() + std::strlen(vanto_name) + 1;
-    c.processor = vanto_create();
-    c.controls = mem::make<PdUI>(name);
+static bool vanto_chan_make(const vanto_chan_model &m, vanto_chan &c) {
+    c.processor = m.plugin->create();
+    c.controls = mem::make<PdUI>(m.name);
     if (!c.processor || !c.controls) {
         vanto_chan_release(c);
         return false;
     }
-    c.processor->init(x->sample_rate);
+    c.processor->init(m.rate);
     try {
         c.processor->buildUserInterface(c.controls);
     } catch (const std::bad_alloc &) {
         vanto_chan_release(c);
         return false;
     }
-    vanto_chan_follow(x, c);
+    vanto_chan_follow(m.first, c);
     return true;
 }
 
-template <class T> static bool vanto_grow(T *&array, int entries) {
-    void *p = mem::resize(array, static_cast<std::size_t>(entries) * sizeof(T));
-    if (!p)
-        return false;
-    array = static_cast<T *>(p);
-    return true;
-}
-
-// Room in the vector arrays for nchans channels.
-static bool vanto_chans_room(t_vanto *x, int nchans) {
-    if (nchans <= x->chans_room)
-        return true;
-    const int ni = x->num_inputs, no = x->num_outputs;
-    if ((ni > 0 && !vanto_grow(x->in_vecs, ni * nchans)) ||
-        (no > 0 && !vanto_grow(x->out_vecs, no * nchans)) || !vanto_grow(x->chans, nchans - 1))
-        return false;
-    if (x->scratch) {
-        if (!vanto_grow(x->scratch, no * nchans))
+bool vanto_chans_fit(vanto_chans &c, int nchans, const vanto_chan_model &model) {
+    for (int k = nchans; k < c.count; k++)
+        vanto_chan_release(c.chan[k - 1]);
+    if (nchans < c.count)
+        c.count = nchans;
+    if (nchans > c.room) {
+        void *p = mem::resize(c.chan, static_cast<std::size_t>(nchans - 1) * sizeof(vanto_chan));
+        if (!p)
             return false;
-        for (int i = no * x->chans_room; i < no * nchans; i++)
-            x->scratch[i] = nullptr;
+        c.chan = static_cast<vanto_chan *>(p);
+        c.room = nchans;
     }
-    x->chans_room = nchans;
-    return true;
-}
-
-bool vanto_chans_fit(t_vanto *x, int nchans) {
-    for (int c = nchans; c < x->nchans; c++)
-        vanto_chan_release(x->chans[c - 1]);
-    if (nchans < x->nchans)
-        x->nchans = nchans;
-    if (!vanto_chans_room(x, nchans))
-        return false;
-    for (int c = x->nchans; c < nchans; c++) {
-        if (!vanto_chan_make(x, x->chans[c - 1]))
+    for (int k = c.count; k < nchans; k++) {
+        if (!vanto_chan_make(model, c.chan[k - 1]))
             return false;
-        x->nchans = c + 1;
+        c.count = k + 1;
     }
     return true;
 }
 
-void vanto_chans_set(t_vanto *x, const char *path, float value) {
-    for (int c = 1; c < x->nchans; c++) {
-        const PdUI *ui = x->chans[c - 1].controls;
-        for (int k = 0; k < ui->count; k++) {
-            const ui_elem_entry_t &e = ui->elements[k];
+void vanto_chans_set(const vanto_chans &c, const char *path, float value) {
+    for (int k = 1; k < c.count; k++) {
+        const PdUI *ui = c.chan[k - 1].controls;
+        for (int i = 0; i < ui->count; i++) {
+            const ui_elem_entry_t &e = ui->elements[i];
             if (e.label && e.value_ptr && std::strcmp(e.label, path) == 0)
                 *e.value_ptr = value;
         }
     }
 }
 
-void vanto_chans_free(t_vanto *x) {
-    for (int c = 1; c < x->nchans; c++)
-        vanto_chan_release(x->chans[c - 1]);
-    x->nchans = 1;
-    if (x->chans)
-        mem::release(x->chans);
-    x->chans = nullptr;
+void vanto_chans_free(vanto_chans &c) {
+    for (int k = 1; k < c.count; k++)
+        vanto_chan_release(c.chan[k - 1]);
+    c.count = 1;
+    if (c.chan)
+        mem::release(c.chan);
+    c.chan = nullptr;
+    c.room = 1;
 }

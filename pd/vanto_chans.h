@@ -5,13 +5,36 @@
 // as a new processor does; ones a chain drops are released.
 #pragma once
 
-struct t_vanto;
+class dsp;
+class PdUI;
+struct vanto_plugin;
 
-// Gives the object nchans channels and room for their vectors (scratch
-// entries of new room null). False when something could not be made:
-// the object then keeps the channels it had room for, at most nchans.
-bool vanto_chans_fit(t_vanto *x, int nchans);
+// A channel beyond the first: its processor, and the registry through
+// which its controls follow the first's.
+struct vanto_chan {
+    dsp *processor;
+    PdUI *controls;
+};
+
+struct vanto_chans {
+    int count;        // channels of the chain, the first included
+    int room;         // entries that chan has room for, plus one
+    vanto_chan *chan; // count - 1 channels after the first, or null
+};
+
+// What a new channel is made like: the plug-in's processor, the object's
+// instance name (or null), rate and first channel's registry.
+struct vanto_chan_model {
+    const vanto_plugin *plugin;
+    const char *name;
+    int rate;
+    const PdUI *first;
+};
+
+// Gives the chain nchans channels. False when something could not be
+// made: then it keeps the channels it could make, at most nchans.
+bool vanto_chans_fit(vanto_chans &c, int nchans, const vanto_chan_model &model);
 // Sets the control of the given path in every channel after the first.
-void vanto_chans_set(t_vanto *x, const char *path, float value);
+void vanto_chans_set(const vanto_chans &c, const char *path, float value);
 // Releases every channel after the first.
-void vanto_chans_free(t_vanto *x);
+void vanto_chans_free(vanto_chans &c);

@@ -3,7 +3,6 @@
 #if PD_FLOATSIZE == 64
 #include <cstring>
 
-#include "pd/vanto.h"
 #include "pd/vanto_stages.h"
 #include "platform/cpu.h"
 #include "util/mem.h"
@@ -17,31 +16,46 @@ float vanto_wide_narrow(double v) {
     return f;
 }
 
-void vanto_wide_record(t_vanto *x, int k, t_sample *vec, int count) {
-    x->wide[k].vec = vec;
-    x->wide[k].count = count;
-    x->wide[k].stage = nullptr;
+bool vanto_wide_make(vanto_wide &w, int inputs, int outputs) {
+    w = {nullptr, inputs, outputs, nullptr};
+    const int signals = inputs + outputs;
+    if (signals == 0)
+        return true;
+    w.sig = static_cast<vanto_wide_sig *>(
+        mem::alloc(static_cast<std::size_t>(signals) * sizeof(vanto_wide_sig)));
+    return w.sig != nullptr;
 }
 
-void vanto_wide_free(t_vanto *x) {
-    if (x->wide_pool)
-        mem::release(x->wide_pool);
-    x->wide_pool = nullptr;
+void vanto_wide_record(vanto_wide &w, int k, t_sample *vec, int count) {
+    w.sig[k] = {vec, nullptr, count};
 }
 
-bool vanto_wide_stage(t_vanto *x) {
-    vanto_wide_free(x);
-    const int signals = x->num_inputs + x->num_outputs;
+void vanto_wide_unstage(vanto_wide &w) {
+    if (w.pool)
+        mem::release(w.pool);
+    w.pool = nullptr;
+}
+
+void vanto_wide_free(vanto_wide &w) {
+    vanto_wide_unstage(w);
+    if (w.sig)
+        mem::release(w.sig);
+    w.sig = nullptr;
+}
+
+bool vanto_wide_stage(vanto_wide &w) {
+    vanto_wide_unstage(w);
+    const int signals = w.inputs + w.outputs;
     std::size_t total = 1; // never an empty allocation
     for (int k = 0; k < signals; k++)
-        total += static_cast<std::size_t>(x->wide[k].count);
-    x->wide_pool = static_cast<float *>(mem::alloc(total * sizeof(float)));
-    if (!x->wide_pool)
+        total += static_cast<std::size_t>(w.sig[k].count);
+    w.pool = static_cast<float *>(mem::alloc(total * sizeof(float)));
+    if (!w.pool)
         return false;
-    float *at = x->wide_pool;
+    float *at = w.pool;
     for (int k = 0; k < signals; k++) {
-        x->wide[k].stage = at;
-        at += x->wide[k].count;
+        w.sig[k].stage = at;
+        at += w.sig[k].count;
     }
     return true;
 }
@@ -87,21 +101,20 @@ int vanto_wide_use(int path) {
     return before;
 }
 
-void vanto_wide_in(const t_vanto *x) {
+void vanto_wide_in(const vanto_wide &w) {
     const auto narrow = vanto_path_in_use->narrow;
-    for (int k = 0; k < x->num_inputs; k++)
-        narrow(x->wide[k].vec, x->wide[k].stage, x->wide[k].count);
+    for (int k = 0; k < w.inputs; k++)
+        narrow(w.sig[k].vec, w.sig[k].stage, w.sig[k].count);
 }
 
-void vanto_wide_out(const t_vanto *x) {
+void vanto_wide_out(const vanto_wide &w) {
     const auto widen = vanto_path_in_use->widen;
-    for (int k = x->num_inputs; k < x->num_inputs + x->num_outputs; k++)
-        widen(x->wide[k].stage, x->wide[k].vec, x->wide[k].count);
+    for (int k = w.inputs; k < w.inputs + w.outputs; k++)
+        widen(w.sig[k].stage, w.sig[k].vec, w.sig[k].count);
 }
 
-void vanto_wide_zero(const t_vanto *x) {
-    for (int k = x->num_inputs; k < x->num_inputs + x->num_outputs; k++)
-        std::memset(x->wide[k].vec, 0,
-                    static_cast<std::size_t>(x->wide[k].count) * sizeof(t_sample));
+void vanto_wide_zero(const vanto_wide &w) {
+    for (int k = w.inputs; k < w.inputs + w.outputs; k++)
+        std::memset(w.sig[k].vec, 0, static_cast<std::size_t>(w.sig[k].count) * sizeof(t_sample));
 }
 #endif

@@ -7,21 +7,39 @@
 #include "m_pd.h"
 
 #if PD_FLOATSIZE == 64
-struct t_vanto;
+// One signal of the chain: Pd's double vector and its float stage.
+struct vanto_wide_sig {
+    t_sample *vec;
+    float *stage;
+    int count; // samples of the signal, all its channels
+};
 
+// The stages of an object's chain: one record per input signal, then per
+// output signal, and the stages of one chain in one block.
+struct vanto_wide {
+    vanto_wide_sig *sig;
+    int inputs;
+    int outputs;
+    float *pool;
+};
+
+// The records, at creation: false when they cannot be had.
+bool vanto_wide_make(vanto_wide &w, int inputs, int outputs);
 // Records the chain's signal k (inputs, then outputs): Pd's vector of
 // count samples. Once all are recorded, takes the float stages for them
 // in one block: false when that fails. The stage of signal k is
-// wide[k].stage.
-void vanto_wide_record(t_vanto *x, int k, t_sample *vec, int count);
-bool vanto_wide_stage(t_vanto *x);
-void vanto_wide_free(t_vanto *x);
+// sig[k].stage.
+void vanto_wide_record(vanto_wide &w, int k, t_sample *vec, int count);
+bool vanto_wide_stage(vanto_wide &w);
+// Releases the stages (no chain has them), or everything.
+void vanto_wide_unstage(vanto_wide &w);
+void vanto_wide_free(vanto_wide &w);
 
 // Per block: the inputs rounded into their stages; the output stages
 // widened into Pd's vectors; or Pd's output vectors cleared.
-void vanto_wide_in(const t_vanto *x);
-void vanto_wide_out(const t_vanto *x);
-void vanto_wide_zero(const t_vanto *x);
+void vanto_wide_in(const vanto_wide &w);
+void vanto_wide_out(const vanto_wide &w);
+void vanto_wide_zero(const vanto_wide &w);
 // One sample rounded to float as the inputs are.
 float vanto_wide_narrow(double v);
 

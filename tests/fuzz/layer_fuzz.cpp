@@ -22,6 +22,10 @@
 #include "tests/fuzz/input.h"
 #include "tests/host/host.h"
 
+// The plug-in under test: its class and its setup entry (CMake names both).
+extern "C" void FUZZ_SETUP(void);
+static const char fuzz_class[] = FUZZ_CLASS;
+
 // Defined only in the vtest~ binding (tests/support, tests/plugins).
 extern "C" {
 __attribute__((weak)) void fault_arm(int index);
@@ -86,7 +90,7 @@ const char alphabet[] = "ag/%s -Lv1.";
 // Set LAYER_FUZZ_TRACE to see the operations of an input replayed.
 const bool trace = std::getenv("LAYER_FUZZ_TRACE") != nullptr;
 [[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "layer fuzz (%s): %s\n", vanto_name, what);
+    std::fprintf(stderr, "layer fuzz (%s): %s\n", fuzz_class, what);
     std::abort();
 }
 
@@ -188,7 +192,7 @@ void create(Session &s, Input &in) {
         args.push_back(creation_atom(in));
     if (trace)
         std::fprintf(stderr, "create%s\n", describe(args).c_str());
-    b.ob = host::create(vanto_name, args);
+    b.ob = host::create(fuzz_class, args);
     if (!b.ob)
         fail("no object from the creator");
     b.tainted = false;
@@ -269,7 +273,7 @@ void fill(Box &b, Input &in) {
 }
 
 void blocks(Session &s, Input &in) {
-    const bool phasor = std::strcmp(vanto_name, "tirovane~") == 0;
+    const bool phasor = std::strcmp(fuzz_class, "tirovane~") == 0;
     for (unsigned t = 1 + in.pick(4); t > 0; t--) {
         for (Box &b : s.boxes)
             if (b.sig)
@@ -292,8 +296,8 @@ void blocks(Session &s, Input &in) {
                 if (!finite(v) || v < 0.0f || v > 1.0f) {
                     std::fprintf(stderr, "sample %d of a %d-sample block: %.9g (fade %d of %d)\n",
                                  i, b.sig->n, static_cast<double>(v),
-                                 reinterpret_cast<t_vanto *>(b.ob)->fade_left,
-                                 reinterpret_cast<t_vanto *>(b.ob)->fade_blocks);
+                                 reinterpret_cast<t_vanto *>(b.ob)->sw.fade_left,
+                                 reinterpret_cast<t_vanto *>(b.ob)->sw.fade_blocks);
                     fail("output outside [0, 1] from finite inputs");
                 }
             }
@@ -319,8 +323,8 @@ int baseline_blocks = 0;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    vanto_setup();
-    if (!host::find_class(vanto_name))
+    FUZZ_SETUP();
+    if (!host::find_class(fuzz_class))
         fail("setup registered no class");
     if (fault_live)
         baseline_blocks = fault_live();

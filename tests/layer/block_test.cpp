@@ -76,8 +76,8 @@ TEST(Chain, FadeLengthFromTheObjectRateAndBlockSize) {
         SCOPED_TRACE(c.name);
         Rig r("tirovane~", c.args, c.n, c.host_rate);
         EXPECT_EQ(r.x->sample_rate, c.sample_rate);
-        EXPECT_EQ(r.x->fade_blocks, c.fade_blocks);
-        EXPECT_EQ(r.x->fade_left, 0);
+        EXPECT_EQ(r.x->sw.fade_blocks, c.fade_blocks);
+        EXPECT_EQ(r.x->sw.fade_left, 0);
         ASSERT_EQ(host::chain().size(), 1u);
         const std::vector<t_int> args = {reinterpret_cast<t_int>(r.x), c.n};
         EXPECT_EQ(host::chain()[0].args, args);
@@ -148,7 +148,7 @@ TEST(Chain, APdWithoutChannelsGetsTheMonoObject) {
     ASSERT_FALSE(host::multichannel());
     EXPECT_EQ(host::find_class("tirovane~")->flags & 0x10, 0) << "no multichannel flag";
     Rig r("tirovane~", {}, 64, 44100);
-    EXPECT_EQ(r.x->nchans, 1);
+    EXPECT_EQ(r.x->chans.count, 1);
     ASSERT_EQ(host::chain().size(), 1u);
     // The plug-in's vanto_perform(t_int *), by its mangled name.
     const char *perform = std::is_same<t_int, long>::value        ? "_Z13vanto_performPl"
@@ -187,7 +187,7 @@ TEST(Steady, BlocksAllocateNothingAndCallNoHostFunction) {
     for (int b = 0; b < 4; b++)
         host::tick();
     r.switch_to(0);
-    for (int b = 0; b < r.x->fade_blocks + 4; b++)
+    for (int b = 0; b < r.x->sw.fade_blocks + 4; b++)
         host::tick();
     EXPECT_EQ(f.events(), 0);
     EXPECT_EQ(host::calls_in_blocks(), 0);
@@ -206,11 +206,11 @@ TEST(Fade, OffFadesThePhasorToSilenceAndStopsIt) {
         ref.run(freq.data(), reset.data());
     }
     r.switch_to(0);
-    ASSERT_EQ(r.x->fade_blocks, 68);
+    ASSERT_EQ(r.x->sw.fade_blocks, 68);
     float last_weight = 0;
     for (int left = 68; left >= 1; left--) {
         host::tick();
-        EXPECT_EQ(r.x->fade_left, left - 1);
+        EXPECT_EQ(r.x->sw.fade_left, left - 1);
         const std::vector<float> &wet = ref.run(freq.data(), reset.data());
         fade_weights w = fade_start(68, left, n);
         if (left == 68) {
@@ -269,7 +269,7 @@ TEST(Fade, EqualCountsFadeToAndFromTheDryInput) {
     load_all();
     const int n = 32;
     Rig r("vtest~", {}, n, 48000);
-    ASSERT_EQ(r.x->fade_blocks, 150);
+    ASSERT_EQ(r.x->sw.fade_blocks, 150);
     for (int active : {0, 1}) {
         SCOPED_TRACE(active ? "in" : "out");
         r.switch_to(active);
@@ -289,7 +289,7 @@ TEST(Fade, EqualCountsFadeToAndFromTheDryInput) {
                 w.f = w.f - w.s;
             }
         }
-        EXPECT_EQ(r.x->fade_left, 0);
+        EXPECT_EQ(r.x->sw.fade_left, 0);
     }
 }
 
@@ -307,7 +307,7 @@ TEST(Fade, SwitchingDuringAFadeJumpsToTheStateJustLeft) {
     // Full weight for bypass, the state just left: the dry input itself.
     EXPECT_EQ(bits(as_float(r.out(0)[0])), bits(as_float(r.in(0)[0])));
     EXPECT_EQ(bits(as_float(r.out(1)[0])), bits(as_float(r.in(1)[0])));
-    EXPECT_EQ(r.x->fade_left, 67);
+    EXPECT_EQ(r.x->sw.fade_left, 67);
 }
 
 TEST(Fade, ResendingTheCurrentStateDips) {
@@ -328,7 +328,7 @@ TEST(Fade, ResendingTheCurrentStateDips) {
         EXPECT_EQ(bits(as_float(r.out(0)[0])), d.dry ? bits(as_float(r.in(0)[0])) : 0u);
         for (int b = 0; b < 67; b++)
             host::tick();
-        EXPECT_EQ(r.x->fade_left, 0);
+        EXPECT_EQ(r.x->sw.fade_left, 0);
     }
 }
 
@@ -343,7 +343,7 @@ TEST(Bypass, EqualCountsCopyTheInputSampleForSample) {
             SCOPED_TRACE(alias ? "aliased vectors" : "separate vectors");
             Rig r("vtest~", {}, n, 44100, alias);
             EXPECT_EQ(r.in(0) == r.out(0), alias);
-            r.x->active = 0;
+            r.x->sw.active = 0;
             auto *p = static_cast<probe *>(r.x->processor);
             const int computes = p->computes;
             std::mt19937 rng(7);
@@ -375,7 +375,7 @@ TEST(Bypass, UnequalCountsGiveSilence) {
     Rig r("tirovane~", {}, 64, 44100);
     fill(r.in(0), 64, 441.0f);
     fill(r.out(0), 64, 7.0f);
-    r.x->active = 0;
+    r.x->sw.active = 0;
     host::tick();
     for (int j = 0; j < 64; j++)
         ASSERT_EQ(bits(as_float(r.out(0)[j])), 0u);
@@ -579,14 +579,14 @@ TEST(Rebuild, LargerBlocksDuringAFadeKeepTheWeightsInRange) {
         r.switch_to(0);
         for (int b = 0; b < 18; b++)
             host::tick();
-        ASSERT_EQ(r.x->fade_left, 50);
+        ASSERT_EQ(r.x->sw.fade_left, 50);
         r.rebuild(c.n, 44100);
-        ASSERT_EQ(r.x->fade_blocks, c.fade_blocks);
+        ASSERT_EQ(r.x->sw.fade_blocks, c.fade_blocks);
         for (int i = 0; i < r.x->num_inputs; i++)
             for (int j = 0; j < c.n; j++)
                 r.in(i)[j] = c.cls[0] == 't' ? (i ? 0.0f : 441.0f) : 1.0f;
         host::tick();
-        EXPECT_EQ(r.x->fade_left, 0);
+        EXPECT_EQ(r.x->sw.fade_left, 0);
         for (int i = 0; i < r.x->num_outputs; i++)
             for (int j = 0; j < c.n; j++) {
                 const float v = as_float(r.out(i)[j]);
@@ -635,7 +635,7 @@ TEST(Rebuild, ABlockSizeChangeCarriesTheFadeOn) {
             auto *p = static_cast<probe *>(r.x->processor);
             p->gain = 0;
             p->bias = 1;
-            r.x->active = !active;
+            r.x->sw.active = !active;
             std::vector<float> out; // every sample from the switch on
             auto tick = [&](int n) {
                 for (int i = 0; i < 2; i++)
@@ -646,16 +646,16 @@ TEST(Rebuild, ABlockSizeChangeCarriesTheFadeOn) {
             tick(row.from);
             out.clear();
             host::send(r.ob, "active", {num(static_cast<float>(active))});
-            const int old_blocks = r.x->fade_blocks;
+            const int old_blocks = r.x->sw.fade_blocks;
             ASSERT_GT(old_blocks, row.before);
             for (int b = 0; b < row.before; b++)
                 tick(row.from);
             const std::size_t at = out.size();
-            const float reached = fade_start(old_blocks, r.x->fade_left, row.from).f;
+            const float reached = fade_start(old_blocks, r.x->sw.fade_left, row.from).f;
             r.rebuild(row.to, 44100);
-            const int new_blocks = r.x->fade_blocks;
+            const int new_blocks = r.x->sw.fade_blocks;
             long rest = 0;
-            while (r.x->fade_left > 0) {
+            while (r.x->sw.fade_left > 0) {
                 tick(row.to);
                 rest += row.to;
                 ASSERT_LT(rest, 1L << 20) << "the fade never ends";
@@ -743,7 +743,7 @@ TEST(FpMode, ABlockSetsWhicheverModeIsOffAndKeepsTheRest) {
             for (cpu::env_t on : fpenv::flush_settings()) {
                 SCOPED_TRACE("active " + std::to_string(active) + ", rounding " +
                              std::to_string(k) + ", on before " + std::to_string(on));
-                r.x->active = active;
+                r.x->sw.active = active;
                 cpu::env_t before, after;
                 {
                     const fpenv::Modes modes(fpenv::roundings[k] | on);

@@ -140,10 +140,10 @@ TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
                 f.reset();
                 int made = c.run(3); // steady
                 r.switch_to(0);
-                made += c.run(r.x->fade_blocks + 3); // fade out, then bypassed
+                made += c.run(r.x->sw.fade_blocks + 3); // fade out, then bypassed
                 r.switch_to(1);
                 made += c.run(2); // fading in
-                r.x->fade_blocks = 0;
+                r.x->sw.fade_blocks = 0;
                 made += c.run(2); // a fade longer than the chain allows
                 EXPECT_EQ(made, 0);
                 EXPECT_EQ(f.events(), 0);
@@ -188,9 +188,9 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                 // Equal counts: between the processed and the dry input.
                 Busy v("vtest~", n, alias);
                 v.switch_to(active);
-                const int blocks = v.x->fade_blocks;
+                const int blocks = v.x->sw.fade_blocks;
                 for (int left = blocks; left >= 1; left -= left > 3 ? blocks / 3 + 1 : 1) {
-                    v.x->fade_left = left;
+                    v.x->sw.fade_left = left;
                     const auto dry = feed(v, n, [](int j, int i) {
                         return 1.0f + static_cast<float>((j * 7 + i) % 13) * 0.37f;
                     });
@@ -212,9 +212,9 @@ TEST(BlockTime, FadesOfAnyBlockSizeGiveThePerSampleBits) {
                 std::vector<float> freq(static_cast<std::size_t>(n), 441.0f),
                     reset(static_cast<std::size_t>(n), 0.0f), y(static_cast<std::size_t>(n));
                 t.switch_to(active);
-                const int tblocks = t.x->fade_blocks;
+                const int tblocks = t.x->sw.fade_blocks;
                 for (int left = tblocks; left >= 1; left -= left > 3 ? tblocks / 3 + 1 : 1) {
-                    t.x->fade_left = left;
+                    t.x->sw.fade_left = left;
                     for (int j = 0; j < n; j++) {
                         t.sig->in(0)[j] = 441.0f;
                         t.sig->in(1)[j] = 0.0f;
@@ -249,20 +249,20 @@ TEST(BlockTime, FadeWeightsOfManyLengths) {
         for (int blocks : {1,   2,   3,   5,   7,   33,  64,   68,   96,   150,  157,
                            251, 257, 265, 502, 513, 514, 1000, 1913, 4097, 65536}) {
             SCOPED_TRACE("n " + std::to_string(n) + ", fade of " + std::to_string(blocks));
-            v.x->fade_blocks = blocks;
+            v.x->sw.fade_blocks = blocks;
             const auto dry = feed(v, n, [](int j, int i) {
                 return 2.0f + static_cast<float>((j * 5 + i) % 11) * 0.25f;
             });
             const int stride = blocks > 300 ? blocks / 97 : 1;
             for (int left = blocks; left >= 1; left -= left <= 8 ? 1 : stride) {
-                v.x->active = left % 2;
-                v.x->fade_left = left;
+                v.x->sw.active = left % 2;
+                v.x->sw.fade_left = left;
                 host::tick();
                 fade_weights w = fade_start(blocks, left, n);
                 for (int j = 0; j < n; j++) {
                     for (int i = 0; i < 2; i++)
                         ASSERT_EQ(bits(as_float(v.sig->out(i)[j])),
-                                  bits(faded(v.x->active, dry[i][j], w.f)))
+                                  bits(faded(v.x->sw.active, dry[i][j], w.f)))
                             << "left " << left << " sample " << j;
                     w.f = w.f - w.s;
                 }
@@ -292,9 +292,9 @@ TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
                          ", n " + std::to_string(n) + ", rounding " + std::to_string(mode));
             if (v.sig->n != n)
                 v.rebuild(n, 44100);
-            v.x->fade_blocks = blocks;
-            v.x->active = block % 2;
-            v.x->fade_left = left;
+            v.x->sw.fade_blocks = blocks;
+            v.x->sw.active = block % 2;
+            v.x->sw.fade_left = left;
             const auto dry = feed(v, n, [](int j, int i) {
                 return 1.0f + static_cast<float>((j * 3 + i) % 7) * 0.3f;
             });
@@ -307,7 +307,7 @@ TEST(BlockTime, FadeWeightsUnderEveryRoundingMode) {
                 fade_weights w = fade_start(blocks, left, n);
                 for (int j = 0; j < n; j++) {
                     for (int i = 0; i < 2; i++)
-                        want.push_back(bits(faded(v.x->active, dry[i][j], w.f)));
+                        want.push_back(bits(faded(v.x->sw.active, dry[i][j], w.f)));
                     w.f = w.f - w.s;
                 }
             }
@@ -333,9 +333,9 @@ TEST(BlockTime, FadeWeightsWhenEachStepIsATie) {
     ASSERT_EQ(last.s, 0x3p-28f);
     for (int left : {1000000, 1000001, 1000002, 1000003, 1398100}) {
         SCOPED_TRACE("left " + std::to_string(left));
-        v.x->fade_blocks = blocks;
-        v.x->fade_left = left;
-        v.x->active = 1;
+        v.x->sw.fade_blocks = blocks;
+        v.x->sw.fade_left = left;
+        v.x->sw.active = 1;
         const auto dry = feed(v, 8, [](int j, int i) { return 1.0f + static_cast<float>(j + i); });
         host::tick();
         fade_weights w = fade_start(blocks, left, 8);
@@ -391,7 +391,7 @@ TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
             };
             float got[2][n];
             if (fading) {
-                fade_weights w = fade_start(r.x->fade_blocks, 10, n);
+                fade_weights w = fade_start(r.x->sw.fade_blocks, 10, n);
                 for (int j = 0; j < n; j++) {
                     const float g = 1.0f - w.f;
                     for (int i = 0; i < 2; i++) {
@@ -418,8 +418,8 @@ TEST(BlockTime, OverlappingVectorsActAsThePlainLoops) {
             r.sig = host::dsp_object_at(
                 r.ob, n, 44100,
                 {a.data() + l.in0, a.data() + l.in1, a.data() + l.out0, a.data() + l.out1});
-            r.x->active = 1;
-            r.x->fade_left = fading ? 10 : 0;
+            r.x->sw.active = 1;
+            r.x->sw.fade_left = fading ? 10 : 0;
             Chain c;
             c.run(1);
             for (std::size_t k = 0; k < a.size(); k++)

@@ -70,7 +70,7 @@ std::vector<Site> sites(const Kind &k) {
     std::vector<Site> s;
     const int nchans = channels(k);
     if (nchans > 1) {
-        for (const char *room : {"input", "output", "channel", "scratch"})
+        for (const char *room : {"input", "output", "scratch", "channel"})
             s.push_back({std::string(room) + " array grown", Outcome::silent});
         for (int c = 1; c < nchans; c++) {
             const std::string ch = " of channel " + std::to_string(c);

@@ -224,7 +224,7 @@ void life(const Faults &f, int k, const Site *site) {
         host::tick();
         host::tick();
         // No fade at a host rate of 0; the last chain comes in mid-fade.
-        EXPECT_EQ(x->fade_left > 0, chain > 0) << x->fade_left;
+        EXPECT_EQ(x->sw.fade_left > 0, chain > 0) << x->sw.fade_left;
     }
     EXPECT_TRUE(errors().empty()) << "failures are silent";
     host::dsp_begin();

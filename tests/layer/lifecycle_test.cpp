@@ -145,15 +145,15 @@ TEST(Create, CreationArguments) {
         auto *phasor = static_cast<tirovane *>(x->processor);
         EXPECT_EQ(x->sample_rate, c.sample_rate);
         EXPECT_EQ(phasor->given_rate, c.init_rate);
-        EXPECT_EQ(x->fade_blocks, c.fade_blocks);
+        EXPECT_EQ(x->sw.fade_blocks, c.fade_blocks);
         ASSERT_NE(x->label, nullptr);
         EXPECT_EQ(*x->label, c.label);
         ASSERT_NE(x->controls, nullptr);
         // The processor opened and closed its box: the path is the name again.
         EXPECT_EQ(x->controls->path, c.instance);
         EXPECT_EQ(x->controls->count, 0);
-        EXPECT_EQ(x->active, 1);
-        EXPECT_EQ(x->fade_left, 0);
+        EXPECT_EQ(x->sw.active, 1);
+        EXPECT_EQ(x->sw.fade_left, 0);
         host::destroy(ob);
     }
 }

@@ -110,7 +110,7 @@ TEST(Messages, ExchangeWithControls) {
     for (const Exchange &row : rows) {
         SCOPED_TRACE(std::string(row.selector) + " with " + std::to_string(row.args.size()) +
                      " arguments");
-        o.x->fade_left = 3; // a restart sets it to the whole fade again
+        o.x->sw.fade_left = 3; // a restart sets it to the whole fade again
         const Reply r = send(o.ob, row.selector, row.args);
         expect_out(r, row.out);
         if (row.error) {
@@ -122,8 +122,8 @@ TEST(Messages, ExchangeWithControls) {
             EXPECT_TRUE(r.lines.empty());
         }
         EXPECT_EQ(o.p->gain, row.gain);
-        EXPECT_EQ(o.x->active, row.active);
-        EXPECT_EQ(o.x->fade_left, row.fade_restarted ? o.x->fade_blocks : 3);
+        EXPECT_EQ(o.x->sw.active, row.active);
+        EXPECT_EQ(o.x->sw.fade_left, row.fade_restarted ? o.x->sw.fade_blocks : 3);
     }
     // A value outside the range is listed as stored.
     const Reply r = send(o.ob, "bang");
@@ -173,14 +173,14 @@ TEST(Messages, EveryNamedControlIsHandledInTableOrder) {
 
 TEST(Messages, AControlNamedActiveTakesTheSelector) {
     Probe o(1, {});
-    o.x->fade_left = 0;
+    o.x->sw.fade_left = 0;
     expect_out(send(o.ob, "active"), {{"/active", {f(0)}}});
     send(o.ob, "active", {num(0)});
     EXPECT_EQ(o.p->mute, 0.0f);
     send(o.ob, "active", {num(1)});
     EXPECT_EQ(o.p->mute, 1.0f);
-    EXPECT_EQ(o.x->active, 1);
-    EXPECT_EQ(o.x->fade_left, 0) << "no crossfade";
+    EXPECT_EQ(o.x->sw.active, 1);
+    EXPECT_EQ(o.x->sw.fade_left, 0) << "no crossfade";
 }
 
 TEST(Messages, TheEmptySelectorNamesEveryRecord) {
@@ -220,12 +220,12 @@ TEST(Messages, ActiveReachesTheSwitchOnlyWhenNoRecordTookIt) {
     EXPECT_TRUE(ask.out.empty());
     EXPECT_TRUE(ask.lines.empty());
     // Rejected by the only record named: the switch takes the number.
-    o.x->fade_left = 0;
+    o.x->sw.fade_left = 0;
     const Reply set = send(o.ob, "active", {num(0)});
     ASSERT_EQ(set.lines.size(), 1u);
     EXPECT_EQ(set.lines[0].text, "[vanto] vtest~: bad control argument: active");
-    EXPECT_EQ(o.x->active, 0);
-    EXPECT_EQ(o.x->fade_left, o.x->fade_blocks);
+    EXPECT_EQ(o.x->sw.active, 0);
+    EXPECT_EQ(o.x->sw.fade_left, o.x->sw.fade_blocks);
 }
 
 TEST(Messages, ListingSkipsRecordsOfNoKnownKind) {
@@ -287,9 +287,9 @@ TEST(Messages, ActiveTakesTheWholeNumberPart) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.in);
-        vanto(ob)->active = 5;
+        vanto(ob)->sw.active = 5;
         send(ob, "active", {num(row.in)});
-        EXPECT_EQ(vanto(ob)->active, row.active);
+        EXPECT_EQ(vanto(ob)->sw.active, row.active);
         // The reply is the int as Pd's number: rounded to float in 32-bit Pd.
         expect_out(send(ob, "active"), {{"active", {f(static_cast<t_float>(row.active))}}});
     }
@@ -308,7 +308,7 @@ TEST(Messages, NumbersAreFloatsBeforeInts) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.in);
         send(ob, "active", {num(static_cast<t_float>(row.in))});
-        EXPECT_EQ(vanto(ob)->active, row.active);
+        EXPECT_EQ(vanto(ob)->sw.active, row.active);
     }
     host::destroy(ob);
     // The rate argument too.
@@ -335,16 +335,16 @@ TEST(Messages, TirovaneHasOnlyActive) {
                    {"active", {num(1), num(2)}}};
     for (const auto &m : ignored) {
         SCOPED_TRACE(m.selector);
-        x->fade_left = 0;
+        x->sw.fade_left = 0;
         const Reply r = send(ob, m.selector, m.args);
         EXPECT_TRUE(r.out.empty());
         EXPECT_TRUE(r.lines.empty());
-        EXPECT_EQ(x->active, 1);
-        EXPECT_EQ(x->fade_left, 0);
+        EXPECT_EQ(x->sw.active, 1);
+        EXPECT_EQ(x->sw.fade_left, 0);
     }
     expect_out(send(ob, "active"), {{"active", {f(1)}}});
     send(ob, "active", {num(1)});
-    EXPECT_EQ(x->fade_left, x->fade_blocks) << "the same state restarts the fade";
+    EXPECT_EQ(x->sw.fade_left, x->sw.fade_blocks) << "the same state restarts the fade";
     send(ob, "active", {num(0)});
     expect_out(send(ob, "active"), {{"active", {f(0)}}});
     host::destroy(ob);
@@ -382,7 +382,7 @@ TEST(Messages, ANumberAtTheLeftInletIsToldOncePerObject) {
             SCOPED_TRACE(std::string(o.cls) + ", first " + first.selector);
             t_object *ob = host::create(o.cls, o.args);
             t_vanto *x = vanto(ob);
-            x->fade_left = 0;
+            x->sw.fade_left = 0;
             const Reply r = send(ob, first.selector, first.args);
             EXPECT_TRUE(r.out.empty());
             ASSERT_EQ(r.lines.size(), 1u);
@@ -394,8 +394,8 @@ TEST(Messages, ANumberAtTheLeftInletIsToldOncePerObject) {
                 EXPECT_TRUE(later.out.empty());
                 EXPECT_TRUE(later.lines.empty()) << again.selector << " again";
             }
-            EXPECT_EQ(x->active, 1);
-            EXPECT_EQ(x->fade_left, 0);
+            EXPECT_EQ(x->sw.active, 1);
+            EXPECT_EQ(x->sw.fade_left, 0);
             host::destroy(ob);
         }
     // Other selectors say nothing, the first time either.
@@ -428,7 +428,7 @@ TEST(Messages, AFailedCreationIgnoresEverything) {
             EXPECT_TRUE(r.lines.empty());
         }
     }
-    EXPECT_EQ(vanto(ob)->active, 1);
+    EXPECT_EQ(vanto(ob)->sw.active, 1);
     host::destroy(ob);
 }
 

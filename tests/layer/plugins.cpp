@@ -145,7 +145,7 @@ t_sample as_sample(float f) { return from_dbits(widen(floatbits::bits(f))); }
 float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {
 #if PD_FLOATSIZE == 64
     (void)sig;
-    return x->wide[k].stage;
+    return x->wide.sig[k].stage;
 #else
     (void)x;
     return sig->vec[static_cast<std::size_t>(1 + k)];

@@ -114,10 +114,7 @@ struct Rig {
     t_sample *in(int i) { return sig->in(i); }
     t_sample *out(int i) { return sig->out(i); }
     // Starts a crossfade toward the given state, as "active" does.
-    void switch_to(int active) {
-        x->active = active;
-        x->fade_left = x->fade_blocks;
-    }
+    void switch_to(int active) { fade_switch_to(x->sw, active); }
 };
 
 // Loads the three plug-ins (once).

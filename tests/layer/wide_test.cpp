@@ -136,7 +136,7 @@ TEST_P(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
     for (int n : {1, 3, 15, 16, 17, 31, 33, 47, 64, 67}) {
         Rig r("vtest~", {}, n, 44100);
         // Bypassed: each output is its input's stage, widened.
-        r.x->active = 0;
+        r.x->sw.active = 0;
         for (int mode = 0; mode < 4; mode++) {
             for (cpu::env_t before : fpenv::flush_settings()) {
                 SCOPED_TRACE("n " + std::to_string(n) + ", rounding " + std::to_string(mode) +

@@ -3,9 +3,8 @@
 #include "tests/plugins/probe.h"
 #include "util/mem.h"
 
-const char vanto_name[] = "vnull~";
-const char vanto_hint[] = "It takes no signals.";
+static dsp *vnull_create() { return mem::make<hollow>(); }
 
-dsp *vanto_create() { return mem::make<hollow>(); }
+static const vanto_plugin vnull_plugin = {"vnull~", "It takes no signals.", vnull_create, false};
 
-extern "C" void vnull_tilde_setup(void) { vanto_setup(); }
+extern "C" void vnull_tilde_setup(void) { vanto_setup(vnull_plugin); }

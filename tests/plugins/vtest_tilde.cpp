@@ -3,9 +3,9 @@
 #include "tests/plugins/probe.h"
 #include "util/mem.h"
 
-const char vanto_name[] = "vtest~";
-const char vanto_hint[] = "Its signals go into the middle and the right inlet.";
+static dsp *vtest_create() { return mem::make<probe>(); }
 
-dsp *vanto_create() { return mem::make<probe>(); }
+static const vanto_plugin vtest_plugin = {
+    "vtest~", "Its signals go into the middle and the right inlet.", vtest_create, false};
 
-extern "C" void vtest_tilde_setup(void) { vanto_setup(); }
+extern "C" void vtest_tilde_setup(void) { vanto_setup(vtest_plugin); }

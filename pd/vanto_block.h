@@ -1,0 +1,14 @@
+// The block routines of the object layer. Pd's chain holds them only
+// where the object has a processor (vanto_dsp).
+#pragma once
+
+#include "m_pd.h"
+
+// The block routine of a one-channel chain, and of a chain of more than
+// one channel.
+t_int *vanto_perform(t_int *w);
+t_int *vanto_perform_mc(t_int *w);
+
+// The routine for a chain: of an object without buffers (silence), of
+// more than one channel, with inputs that Pd hands as numbers.
+t_perfroutine vanto_routine(bool silent, bool multi, bool held);

@@ -6,15 +6,28 @@ Each patch feeds one multichannel [tirovane~] and, beside it, one mono
 would pair: channel c takes channel c modulo its count of each input. It
 records the channels of both into tables and writes <case>-mc.wav and
 <case>-mono.wav, which mc-case.sh compares byte for byte.
+
+usage: make-patches.py [--expect <pd program> <plug-in directory> [pd option...]]
+With --expect it also runs each patch in that Pd and writes <case>.expect,
+what Pd prints, taking the mono objects' side for both files: the
+multichannel object must match them, whatever it printed itself.
 """
 
 import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
 
-# Frequency channel k: a slow sine around its own centre, so that the
-# held frequency changes mid-period; reset channel k: pulses of -1 at its
-# own times (ms). Channels beyond the inputs' counts reuse their channels.
+# Frequency channel k: a slow triangle around its own centre, so that the
+# held frequency changes mid-period, made from [phasor~] and arithmetic,
+# which every Pd computes alike ([osc~]'s table changed in 0.55); reset
+# channel k: pulses of -1 at its own times (ms). Channels beyond the
+# inputs' counts reuse their channels.
 def freq_parts(k):
-    return f"osc~ {3 + k}", f"*~ {400 + 230 * k}", f"+~ {650 + 170 * k}"
+    depth, centre = 400 + 230 * k, 650 + 170 * k
+    return [f"phasor~ {3 + k}", "-~ 0.5", "abs~", f"*~ {4 * depth}", f"+~ {centre - depth}"]
 
 
 def reset_pulses(k):
@@ -96,13 +109,13 @@ def make(name, nf, nr, samples, extras):
 
     freqs = []
     for k in range(grow):
-        a, b, c = freq_parts(k)
-        o = p.obj(20 + k * 90, 300, a)
-        m = p.obj(20 + k * 90, 320, b)
-        s = p.obj(20 + k * 90, 340, c)
-        p.con(o, 0, m, 0)
-        p.con(m, 0, s, 0)
-        freqs.append(s)
+        last = None
+        for n, part in enumerate(freq_parts(k)):
+            o = p.obj(20 + k * 90, 260 + 20 * n, part)
+            if last is not None:
+                p.con(last, 0, o, 0)
+            last = o
+        freqs.append(last)
     resets = []
     for k in range(nr):
         v = p.obj(20 + k * 90, 380, "vline~")
@@ -175,11 +188,39 @@ def make(name, nf, nr, samples, extras):
     return p.text()
 
 
+# As tests/support/pd-batch.sh runs Pd.
+BATCH = ["-nrt", "-noprefs", "-nogui", "-noaudio", "-batch", "-stderr"]
+
+
+def expect(name, patch, pd, plugins, options):
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy(patch, tmp)
+        run = subprocess.run([pd] + BATCH + ["-path", plugins] + options
+                             + [os.path.join(tmp, name + ".pd")],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=60, check=True)
+    lines = [l.rstrip("\r") for l in run.stdout.splitlines() if l.strip()]
+    amplitude = re.compile(rf"^{re.escape(name)}-(mc|mono)\.wav: biggest amplitude = (.*)$")
+    mono = [m.group(2) for m in map(amplitude.match, lines) if m and m.group(1) == "mono"]
+    if len(mono) != 1:
+        sys.exit(f"{name}: no mono file written:\n" + "\n".join(lines))
+    out = []
+    for line in lines:
+        m = amplitude.match(line)
+        out.append(f"{name}-{m.group(1)}.wav: biggest amplitude = {mono[0]}" if m else line)
+    return "\n".join(out) + "\n"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for name, (nf, nr, samples, extras) in CASES.items():
-        with open(os.path.join(here, name + ".pd"), "w") as f:
+        patch = os.path.join(here, name + ".pd")
+        with open(patch, "w") as f:
             f.write(make(name, nf, nr, samples, extras))
+        if sys.argv[1:2] == ["--expect"]:
+            pd, plugins, *options = sys.argv[2:]
+            with open(os.path.join(here, name + ".expect"), "w") as f:
+                f.write(expect(name, patch, pd, plugins, options))
 
 
 if __name__ == "__main__":

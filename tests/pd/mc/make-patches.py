@@ -54,6 +54,16 @@ CASES = {
     # active 0 at block 10, active 1 at block 40, in the middle of the
     # fade (68 blocks at 44100 Hz): the box fades as mono objects do.
     "active-fade": (3, 2, 6400, {"active": [(640, 0), (2560, 1)]}),
+    # The narrower input's channels fill the output's size class of Pd's
+    # signal memory (3 in 4, 5 in 8, 63 in 64), and nothing else reads it:
+    # Pd frees it before the object makes its outlet and may hand the
+    # outlet that very signal, so the object must have read its channels
+    # first. In the first two the reset is read again after the object,
+    # so that the outlet gets the frequency's signal, not the reset's.
+    "freq3-reset4": (3, 4, 1024, {"reset_read_after": True}),
+    "freq5-reset8": (5, 8, 1024, {"reset_read_after": True}),
+    "freq8-reset5": (8, 5, 1024, {}),
+    "freq64-reset63": (64, 63, 1024, {}),
 }
 
 
@@ -139,6 +149,11 @@ def make(name, nf, nr, samples, extras):
     p.con(rin, 0, mc, 2)
     split = p.obj(20, 500, f"snake~ out {out_chans}")
     p.con(mc, 1, split, 0)
+    if extras.get("reset_read_after"):
+        # Its left input comes from the object, so Pd sorts it after.
+        after = p.obj(200, 470, "*~")
+        p.con(mc, 1, after, 0)
+        p.con(rin, 0, after, 1)
     monos, mono_tabs = [], []
     for c in range(out_chans):
         x = 20 + c * 90

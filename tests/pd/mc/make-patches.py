@@ -20,14 +20,31 @@ import subprocess
 import sys
 import tempfile
 
-# Frequency channel k: a slow triangle around its own centre, so that the
-# held frequency changes mid-period, made from [phasor~] and arithmetic,
-# which every Pd computes alike ([osc~]'s table changed in 0.55); reset
-# channel k: pulses of -1 at its own times (ms). Channels beyond the
-# inputs' counts reuse their channels.
-def freq_parts(k):
+RATE = 44100  # mc-case.sh runs Pd at this rate
+
+
+# The time (ms) of the middle of sample s, far from where a rounding of
+# Pd's clock could move a step to the sample beside it.
+def at_sample(s):
+    return (s + 0.5) * 1000 / RATE
+
+
+# Frequency channel k: a slow triangle around its own centre, in whole Hz
+# held for steps of its own length (24 to 60 samples, mostly ending inside
+# a block), so that the held frequency changes mid-period. Only [vline~]'s
+# jumps: every Pd computes them alike, as it does not [osc~] (its table
+# changed in 0.55) nor [phasor~] (Pd for Windows i386 sums its phase in
+# the x87's wider registers). Reset channel k: pulses of -1 at its own
+# times (ms). Channels beyond the inputs' counts reuse their channels.
+def freq_steps(k, samples):
     depth, centre = 400 + 230 * k, 650 + 170 * k
-    return [f"phasor~ {3 + k}", "-~ 0.5", "abs~", f"*~ {4 * depth}", f"+~ {centre - depth}"]
+    length, period = 24 + 11 * k % 37, 16 + k % 5
+    msg = ""
+    for j in range(samples // length + 1):
+        rise = 1 - abs(2 * (j % period) / period - 1)
+        hz = round(centre - depth + 2 * depth * rise)
+        msg += f"{hz}" if j == 0 else f" \\, {hz} 0 {at_sample(j * length):.4f}"
+    return msg
 
 
 def reset_pulses(k):
@@ -117,22 +134,18 @@ def make(name, nf, nr, samples, extras):
     for w in files:
         p.con(w, 0, sf, 0)
 
-    freqs = []
-    for k in range(grow):
-        last = None
-        for n, part in enumerate(freq_parts(k)):
-            o = p.obj(20 + k * 90, 260 + 20 * n, part)
-            if last is not None:
-                p.con(last, 0, o, 0)
-            last = o
-        freqs.append(last)
-    resets = []
-    for k in range(nr):
-        v = p.obj(20 + k * 90, 380, "vline~")
-        m = p.msg(20 + k * 90, 360, reset_pulses(k))
-        p.con(start, 1, m, 0)
-        p.con(m, 0, v, 0)
-        resets.append(v)
+    def lines(messages, y):
+        out = []
+        for k, text in enumerate(messages):
+            v = p.obj(20 + k * 90, y + 20, "vline~")
+            m = p.msg(20 + k * 90, y, text)
+            p.con(start, 1, m, 0)
+            p.con(m, 0, v, 0)
+            out.append(v)
+        return out
+
+    freqs = lines([freq_steps(k, samples) for k in range(grow)], 300)
+    resets = lines([reset_pulses(k) for k in range(nr)], 360)
 
     def bundle(sources, y):
         if len(sources) == 1:

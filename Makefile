@@ -56,18 +56,18 @@ pd-root-arm64 pd-root-armhf: pd-root-%:
 	@tools/arm-pd-root.sh $* build/pd-root-$*
 
 # The other Pds the tests run, built or unpacked once into build/hosts
-# (tools/pd-hosts.sh): Pd 0.56 and Pd64 from the source archive PD_SOURCE
-# (without it their tests skip, except under CI=true), Debian's 0.55.2.
-# Its default is beside the repository's top; a worktree's top is that of
-# the repository it belongs to.
-ifndef PD_SOURCE
-PD_SOURCE := $(abspath $(or $(shell git rev-parse --path-format=absolute --git-common-dir \
-    2>/dev/null | sed -n 's|/\.git$$||p'),$(CURDIR))/../shared/hosts/pd-0.56-5.tar.xz)
+# (tools/pd-hosts.sh): Pd 0.56, Pd64, 0.54 and 0.52 from the source archives
+# in the folder PD_SOURCES (without one, the tests of its Pds skip, except
+# under CI=true), Debian's 0.55.2. Its default is beside the repository's
+# top; a worktree's top is that of the repository it belongs to.
+ifndef PD_SOURCES
+PD_SOURCES := $(abspath $(or $(shell git rev-parse --path-format=absolute --git-common-dir \
+    2>/dev/null | sed -n 's|/\.git$$||p'),$(CURDIR))/../shared/hosts)
 endif
 $(ALL_PRESETS:%=test-%) test-dist: pd-hosts
 .PHONY: pd-hosts
 pd-hosts:
-	@tools/pd-hosts.sh "$(PD_SOURCE)" build/hosts
+	@tools/pd-hosts.sh "$(PD_SOURCES)" build/hosts
 
 # Every step runs, one after the other, whatever the others did: first the
 # build of all plug-ins (the Linux tests package the Windows ones), then

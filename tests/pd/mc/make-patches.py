@@ -6,15 +6,45 @@ Each patch feeds one multichannel [tirovane~] and, beside it, one mono
 would pair: channel c takes channel c modulo its count of each input. It
 records the channels of both into tables and writes <case>-mc.wav and
 <case>-mono.wav, which mc-case.sh compares byte for byte.
+
+usage: make-patches.py [--expect <pd program> <plug-in directory> [pd option...]]
+With --expect it also runs each patch in that Pd and writes <case>.expect,
+what Pd prints, taking the mono objects' side for both files: the
+multichannel object must match them, whatever it printed itself.
 """
 
 import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
 
-# Frequency channel k: a slow sine around its own centre, so that the
-# held frequency changes mid-period; reset channel k: pulses of -1 at its
-# own times (ms). Channels beyond the inputs' counts reuse their channels.
-def freq_parts(k):
-    return f"osc~ {3 + k}", f"*~ {400 + 230 * k}", f"+~ {650 + 170 * k}"
+RATE = 44100  # mc-case.sh runs Pd at this rate
+
+
+# The time (ms) of the middle of sample s, far from where a rounding of
+# Pd's clock could move a step to the sample beside it.
+def at_sample(s):
+    return (s + 0.5) * 1000 / RATE
+
+
+# Frequency channel k: a slow triangle around its own centre, in whole Hz
+# held for steps of its own length (24 to 60 samples, mostly ending inside
+# a block), so that the held frequency changes mid-period. Only [vline~]'s
+# jumps: every Pd computes them alike, as it does not [osc~] (its table
+# changed in 0.55) nor [phasor~] (Pd for Windows i386 sums its phase in
+# the x87's wider registers). Reset channel k: pulses of -1 at its own
+# times (ms). Channels beyond the inputs' counts reuse their channels.
+def freq_steps(k, samples):
+    depth, centre = 400 + 230 * k, 650 + 170 * k
+    length, period = 24 + 11 * k % 37, 16 + k % 5
+    msg = ""
+    for j in range(samples // length + 1):
+        rise = 1 - abs(2 * (j % period) / period - 1)
+        hz = round(centre - depth + 2 * depth * rise)
+        msg += f"{hz}" if j == 0 else f" \\, {hz} 0 {at_sample(j * length):.4f}"
+    return msg
 
 
 def reset_pulses(k):
@@ -41,6 +71,16 @@ CASES = {
     # active 0 at block 10, active 1 at block 40, in the middle of the
     # fade (68 blocks at 44100 Hz): the box fades as mono objects do.
     "active-fade": (3, 2, 6400, {"active": [(640, 0), (2560, 1)]}),
+    # The narrower input's channels fill the output's size class of Pd's
+    # signal memory (3 in 4, 5 in 8, 63 in 64), and nothing else reads it:
+    # Pd frees it before the object makes its outlet and may hand the
+    # outlet that very signal, so the object must have read its channels
+    # first. In the first two the reset is read again after the object,
+    # so that the outlet gets the frequency's signal, not the reset's.
+    "freq3-reset4": (3, 4, 1024, {"reset_read_after": True}),
+    "freq5-reset8": (5, 8, 1024, {"reset_read_after": True}),
+    "freq8-reset5": (8, 5, 1024, {}),
+    "freq64-reset63": (64, 63, 1024, {}),
 }
 
 
@@ -94,22 +134,18 @@ def make(name, nf, nr, samples, extras):
     for w in files:
         p.con(w, 0, sf, 0)
 
-    freqs = []
-    for k in range(grow):
-        a, b, c = freq_parts(k)
-        o = p.obj(20 + k * 90, 300, a)
-        m = p.obj(20 + k * 90, 320, b)
-        s = p.obj(20 + k * 90, 340, c)
-        p.con(o, 0, m, 0)
-        p.con(m, 0, s, 0)
-        freqs.append(s)
-    resets = []
-    for k in range(nr):
-        v = p.obj(20 + k * 90, 380, "vline~")
-        m = p.msg(20 + k * 90, 360, reset_pulses(k))
-        p.con(start, 1, m, 0)
-        p.con(m, 0, v, 0)
-        resets.append(v)
+    def lines(messages, y):
+        out = []
+        for k, text in enumerate(messages):
+            v = p.obj(20 + k * 90, y + 20, "vline~")
+            m = p.msg(20 + k * 90, y, text)
+            p.con(start, 1, m, 0)
+            p.con(m, 0, v, 0)
+            out.append(v)
+        return out
+
+    freqs = lines([freq_steps(k, samples) for k in range(grow)], 300)
+    resets = lines([reset_pulses(k) for k in range(nr)], 360)
 
     def bundle(sources, y):
         if len(sources) == 1:
@@ -126,6 +162,11 @@ def make(name, nf, nr, samples, extras):
     p.con(rin, 0, mc, 2)
     split = p.obj(20, 500, f"snake~ out {out_chans}")
     p.con(mc, 1, split, 0)
+    if extras.get("reset_read_after"):
+        # Its left input comes from the object, so Pd sorts it after.
+        after = p.obj(200, 470, "*~")
+        p.con(mc, 1, after, 0)
+        p.con(rin, 0, after, 1)
     monos, mono_tabs = [], []
     for c in range(out_chans):
         x = 20 + c * 90
@@ -175,11 +216,39 @@ def make(name, nf, nr, samples, extras):
     return p.text()
 
 
+# As tests/support/pd-batch.sh runs Pd.
+BATCH = ["-nrt", "-noprefs", "-nogui", "-noaudio", "-batch", "-stderr"]
+
+
+def expect(name, patch, pd, plugins, options):
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy(patch, tmp)
+        run = subprocess.run([pd] + BATCH + ["-path", plugins] + options
+                             + [os.path.join(tmp, name + ".pd")],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=60, check=True)
+    lines = [l.rstrip("\r") for l in run.stdout.splitlines() if l.strip()]
+    amplitude = re.compile(rf"^{re.escape(name)}-(mc|mono)\.wav: biggest amplitude = (.*)$")
+    mono = [m.group(2) for m in map(amplitude.match, lines) if m and m.group(1) == "mono"]
+    if len(mono) != 1:
+        sys.exit(f"{name}: no mono file written:\n" + "\n".join(lines))
+    out = []
+    for line in lines:
+        m = amplitude.match(line)
+        out.append(f"{name}-{m.group(1)}.wav: biggest amplitude = {mono[0]}" if m else line)
+    return "\n".join(out) + "\n"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for name, (nf, nr, samples, extras) in CASES.items():
-        with open(os.path.join(here, name + ".pd"), "w") as f:
+        patch = os.path.join(here, name + ".pd")
+        with open(patch, "w") as f:
             f.write(make(name, nf, nr, samples, extras))
+        if sys.argv[1:2] == ["--expect"]:
+            pd, plugins, *options = sys.argv[2:]
+            with open(os.path.join(here, name + ".expect"), "w") as f:
+                f.write(expect(name, patch, pd, plugins, options))
 
 
 if __name__ == "__main__":

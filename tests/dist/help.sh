@@ -1,7 +1,9 @@
 #!/bin/sh
-# Opens the built help patch in a real Pd with DSP on, as a user would:
-# every box must be created, the arrays found, and Pd must print nothing
-# but the plug-in's announcement. Also checks what the build filled in.
+# Opens the built help patch in a real Pd with DSP on, as a user would, at
+# 44100 and at 48000 Hz (after the options given): every box must be
+# created, the arrays found, Pd must print nothing but the plug-in's
+# announcement, and the graphs must show what they say at either rate.
+# Also checks what the build filled in.
 # usage: help.sh <pd program> <plug-in directory> <source help patch> <version> [pd option...]
 set -u
 pd=$1 dir=$2 src=$3 version=$4

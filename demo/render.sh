@@ -24,8 +24,10 @@ command -v gnuplot >/dev/null || fail "gnuplot not found (tools/deps.sh installs
 cp "$here/tirovane-demo.pd" "$out/tirovane-demo.pd"
 rm -f "$out/tirovane.wav" "$out/tirovane.png"
 status=0
+# render.pd starts the render and quits Pd when the file is written; the
+# demo itself never quits Pd, as a user opens it.
 timeout 60 pd -nrt -noprefs -nogui -noaudio -batch -stderr -r $rate -path "$plugins" \
-    -send "tirovane-demo-render bang" "$out/tirovane-demo.pd" \
+    -open "$out/tirovane-demo.pd" -open "$here/render.pd" \
     >"$out/pd.log" 2>&1 </dev/null || status=$?
 if [ $status -ne 0 ] ||
     grep -qE "^error:|couldn't create|bad arguments|no method|no such" "$out/pd.log" ||

@@ -5,7 +5,9 @@
 # must lie within 1000x660 of it, which leaves room for a title bar:
 # the sizes are read from the windows Pd made. Not part of make check: run
 # it after changing a patch, look at the pictures, and keep them in
-# doc/screenshots/.
+# doc/screenshots/. Those there are Pd 0.56's at its own 48000 Hz
+# (SCREENSHOT_PD=build/hosts/pd-0.56-linux/bin/pd); look at Pd 0.53.1's
+# (the default, pd) too.
 # usage: tools/screenshots.sh [<plug-in directory> [<output directory>]]
 # (defaults: build/linux/bin and doc/screenshots)
 set -eu
@@ -94,9 +96,9 @@ shot() {
     png=$1 patch=$2 title=$3 message=${4:-} x=${5:-} y=${6:-} after=${7:-1}
     set -- -send "pd dsp 1"
     [ -z "$message" ] || set -- "$@" -send "$message"
-    # At 44100 Hz, the rate the patches' graphs are laid out for (Pd 0.56
-    # starts at 48000).
-    "$pdprog" -noprefs -noaudio -nomidi -r 44100 -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
+    # At the Pd's own rate, as a user's Pd starts (0.53: 44100 Hz, 0.56:
+    # 48000): the graphs are sized for any.
+    "$pdprog" -noprefs -noaudio -nomidi -path "$plugins" -open "$patch" "$@" >"$tmp/pd.log" 2>&1 &
     pd=$!
     id=$(window "$title")
     sleep 1
@@ -115,10 +117,10 @@ shot() {
 
 # The help patch, with "12" of its first example clicked; each subpatch.
 # [pd multichannel] shows its example only in a Pd with multichannel
-# signals (0.54 and later): take it in Pd 0.56 (SCREENSHOT_PD=).
+# signals (0.54 and later).
 status=0
 shot help.png "$help" "tirovane~-help.pd" "" 28 266
-for sub in reference sequence active arguments reset clock grains multichannel META; do
+for sub in reference sequence active arguments reset clock grains multichannel graph-sizes META; do
     shot "help-$sub.png" "$help" "$sub" "pd-$sub vis 1"
 done
 # The demo, its bang clicked and its 1.66 s played; its sequence. It runs
@@ -127,4 +129,5 @@ done
 cp "$src/demo/tirovane-demo.pd" "$tmp/tirovane-demo.pd"
 shot demo.png "$tmp/tirovane-demo.pd" "tirovane-demo.pd" "" 29 169 3
 shot demo-sequence.png "$tmp/tirovane-demo.pd" "sequence" "pd-sequence vis 1"
+shot demo-graph-sizes.png "$tmp/tirovane-demo.pd" "graph-sizes" "pd-graph-sizes vis 1"
 exit $status

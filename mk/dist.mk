@@ -14,8 +14,10 @@
 #                   every platform of DIST_PLATFORMS (each built alone and
 #                   packed without debug information) and what make
 #                   install puts beside it
-#   make test-dist  make demo and make deken, with their results checked
-#                   (in make check; the same checks run in ctest on any build)
+#   make test-dist  make demo and make deken, with their results checked,
+#                   and the README's commands run right after make demo (in
+#                   make check; the same checks but that one run in ctest
+#                   on any build)
 
 # The version has one home, project() in CMakeLists.txt; CMake writes it
 # into the help patch and the meta file.
@@ -150,6 +152,7 @@ deken: $(DIST_DEKEN_BUILD)
 test-dist: $(DIST_DEKEN_BUILD)
 	@$(MAKE) --no-print-directory demo
 	@sh tests/dist/check-demo.sh build/demo
+	@sh tests/dist/readme.sh pd . $(DEMO_TREE)/bin
 	@$(MAKE) --no-print-directory deken
 	@sh tests/dist/check-deken.sh 'build/$(DIST_DEK)' $(DIST_VERSION) '$(DIST_LINUX_BIN)' \
 	    $(foreach p,$(DIST_PLATFORMS),'$(p)=$(DIST_TREE_$(p))/bin')

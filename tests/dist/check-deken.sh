@@ -102,11 +102,12 @@ cmp -s "$lib/README.md" "$src/README-user.md" || fail "README.md is not the sour
 cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "LICENSE differs from the sources'"
 pictures_shown "$lib" "$src" || fail "the package:$why"
 
-# Each plug-in for its platform, and the build's own without its debug
-# information.
+# Each plug-in for its platform, the build's own without its debug
+# information, and named in the README's list of platforms.
 for arg in "$@"; do
     platform "${arg%%=*}"
     f=tirovane~.$ext
+    grep -q "^| .* | \`$f\` |$" "$lib/README.md" || fail "README.md does not list $f among the platforms"
     case $(file -b "$lib/$f") in
     "$kind"*) ;;
     *) fail "$f is $(file -b "$lib/$f")" ;;

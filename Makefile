@@ -1,6 +1,7 @@
 # make        build the plug-ins of PRESETS
 # make check  install what is missing, build them, run every test step
-#             (CHECKS), and end with one line: how many passed and failed
+#             (CHECKS), and end with one line: how many passed and failed,
+#             and what was skipped and why
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
 # Every preset of the platform table (cmake/platforms.txt).

@@ -136,8 +136,8 @@ cp "$here/declare-libs.pd" "$tmp/x/" || exit 1
 (cd "$tmp/x/libs" && unzip -q "$dek") || { echo "FAIL: cannot unpack $dek into libs/"; exit 1; }
 (cd "$user_linux" && unzip -q "$dek") || { echo "FAIL: cannot unpack $dek into $user_linux"; exit 1; }
 # in_pd <what> <user folder> <libs/> <command...>: the three patches in
-# the Pd that the command starts, the folders written as that Pd writes
-# them, the plug-in that with the extension $ext.
+# the Pd that the command starts, which must load the plug-in with the
+# extension $ext; the folders are written as that Pd writes them.
 in_pd() {
     in_what=$1 in_user=$2 in_libs=$3
     shift 3

@@ -1,6 +1,7 @@
 # make        build the plug-ins of PRESETS
 # make check  install what is missing, build them, run every test step
-#             (CHECKS), and end with one line: how many passed and failed
+#             (CHECKS), and end with one line: how many passed and failed,
+#             and what was skipped and why
 # make clean  remove the build trees
 # Further targets come from mk/*.mk; each may add steps to CHECKS.
 # Every preset of the platform table (cmake/platforms.txt).
@@ -71,19 +72,26 @@ pd-hosts:
 
 # Every step runs, one after the other, whatever the others did: first the
 # build of all plug-ins (the Linux tests package the Windows ones), then
-# CHECKS. The last line sums up; the exit status is 1 if any step failed.
+# CHECKS. The last line sums up, with what was skipped and why (a Pd that
+# is not there, say: tools/check-skips.sh reads the steps' output, kept in
+# build/check.log, and the logs of the ctest runs they made); the exit
+# status is 1 if any step failed.
 check: deps
-	@passed= failed=; \
+	@passed= failed=; mkdir -p build; log=build/check.log; : >"$$log"; \
+	touch build/.check-start; \
 	for step in all $(CHECKS); do \
 	    echo "check: $$step ..."; \
-	    if $(MAKE) --no-print-directory -k $$step; then \
+	    { $(MAKE) --no-print-directory -k $$step; echo $$? >build/.check-status; } 2>&1 | tee -a "$$log"; \
+	    if [ "$$(cat build/.check-status)" -eq 0 ]; then \
 	        passed="$$passed $$step"; echo "check: $$step passed"; \
 	    else \
 	        failed="$$failed $$step"; echo "check: $$step FAILED"; \
 	    fi; \
 	done; \
+	skipped=$$(sh tools/check-skips.sh "$(CURDIR)" "$$log" \
+	    $$(find build -path '*/Testing/Temporary/LastTest.log' -newer build/.check-start)); \
 	set -- $$passed; np=$$#; set -- $$failed; nf=$$#; \
-	echo "check: $$np passed, $$nf failed; passed:$${passed:- none}; failed:$${failed:- none}"; \
+	echo "check: $$np passed, $$nf failed; skipped: $$skipped; passed:$${passed:- none}; failed:$${failed:- none}"; \
 	[ $$nf -eq 0 ]
 
 clean:

@@ -4,17 +4,20 @@
 #                   demo patch in Pd into build/demo/tirovane.wav and
 #                   build/demo/tirovane.png
 #   make install    the plug-in of this machine (built alone, installed
-#                   without debug information), its help patch, README.md
-#                   with its pictures and LICENSE into
-#                   $(DESTDIR)$(PDLIBDIR)/tirovane
-#   make uninstall  remove them again
-#   make deken      build/tirovane[vVERSION](Linux-amd64-32)...dek, the package
+#                   without debug information), its help patch, the users'
+#                   README (README-user.md as README.md) with its pictures
+#                   and LICENSE into $(DESTDIR)$(PDLIBDIR)/tirovane~, and
+#                   what an earlier install left in .../tirovane removed
+#   make uninstall  remove them again (from both folders)
+#   make deken      build/tirovane~[vVERSION](Linux-amd64-32)...dek, the package
 #                   for Pd's "Find externals": one folder with the plug-in of
 #                   every platform of DIST_PLATFORMS (each built alone and
 #                   packed without debug information) and what make
 #                   install puts beside it
-#   make test-dist  make demo and make deken, with their results checked
-#                   (in make check; the same checks run in ctest on any build)
+#   make test-dist  make demo and make deken, with their results checked,
+#                   and the README's commands run right after make demo (in
+#                   make check; the same checks but that one run in ctest
+#                   on any build)
 
 # The version has one home, project() in CMakeLists.txt; CMake writes it
 # into the help patch and the meta file.
@@ -64,13 +67,23 @@ DIST_HOST_EXT := $(shell awk -v m="$$(uname -m)" '/^[a-z]/ && $$2 == "Linux" && 
     n = split($$3, p, "|"); for (i = 1; i <= n; i++) if (p[i] == m) print $$5 }' $(DIST_TABLE))
 DIST_PLUGIN := tirovane~.$(DIST_HOST_EXT)
 
-# The pictures the README shows go beside it, at the paths it shows them
-# from.
+# The README shipped is the one for Pd's users; the pictures it shows go
+# beside it, at the paths it shows them from.
+DIST_README := README-user.md
 dist_picture_sed := s/.*!\[[^]]*\](\([^):]*\)).*/\1/p
-DIST_PICTURES := $(shell sed -n '$(dist_picture_sed)' README.md)
+DIST_PICTURES := $(shell sed -n '$(dist_picture_sed)' $(DIST_README))
 
-DIST_DEK := tirovane[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(dist_deken_$(p)))),($(d)))).dek
-DIST_LIBDIR := $(DESTDIR)$(PDLIBDIR)/tirovane
+# The folder is named after the object: Pd looks for [tirovane~] also as
+# tirovane~/tirovane~.<extension> in each folder of its path, so a bare
+# box finds it there. The package has the folder's name, which is how
+# deken knows what to replace when it installs a newer one.
+DIST_NAME := tirovane~
+DIST_DEK := $(DIST_NAME)[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(dist_deken_$(p)))),($(d)))).dek
+DIST_LIBDIR := $(DESTDIR)$(PDLIBDIR)/$(DIST_NAME)
+# Where installs before the folder took the object's name put the same
+# files. Left there, its older plug-in would be the one that patches with
+# [declare -path tirovane] load.
+DIST_OLD_LIBDIR := $(DESTDIR)$(PDLIBDIR)/tirovane
 DIST_FILES := $(DIST_PLUGIN) tirovane~-help.pd README.md LICENSE $(DIST_PICTURES)
 
 # Each preset's plug-in alone, none of its tests.
@@ -95,26 +108,31 @@ demo-build:
 	    cmake --preset linux -B $(DEMO_TREE) -DVANTO_TESTS=OFF >/dev/null
 	cmake --build $(DEMO_TREE) -j $(JOBS) --target tirovane_plugin
 
+# Only what install put there; a folder goes if nothing else is in it.
+# $(call dist_remove,<folder>,<target>)
+dist_remove = [ ! -d '$(1)' ] || { \
+	echo "$(2): removing $(1)"; \
+	rm -f $(DIST_FILES:%='$(1)/%'); \
+	for d in $(sort $(filter-out .,$(dir $(DIST_PICTURES:%=./%)))); do \
+	    rmdir '$(1)'/"$$d" 2>/dev/null || true; \
+	done; \
+	rmdir '$(1)' 2>/dev/null || echo "$(2): kept $(1), which holds other files"; }
+
 install: $(DIST_INSTALL_BUILD)
 	@[ -n '$(PDLIBDIR)' ] || { echo "install: PDLIBDIR is empty" >&2; exit 1; }
 	@case '$(DIST_HOST_EXT)' in l_*) ;; *) echo "install: no plug-in for a $$(uname -m) machine" >&2; exit 1 ;; esac
 	install -d '$(DIST_LIBDIR)'
 	$(call dist_plugin_into,$(DIST_TREE_linux),$(DIST_LIBDIR))
-	install -m 644 '$(DIST_LINUX_BIN)/tirovane~-help.pd' README.md LICENSE '$(DIST_LIBDIR)/'
+	install -m 644 '$(DIST_LINUX_BIN)/tirovane~-help.pd' LICENSE '$(DIST_LIBDIR)/'
+	install -m 644 $(DIST_README) '$(DIST_LIBDIR)/README.md'
 	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' '$(DIST_LIBDIR)/$(f)' &&) true
+	@$(call dist_remove,$(DIST_OLD_LIBDIR),install)
 	@echo "installed in $(DIST_LIBDIR)"
-	@echo "in a patch: [declare -path tirovane] and [tirovane~], or [tirovane/tirovane~]"
+	@echo "in a patch: [tirovane~]"
 
-# Only what install put there; a folder goes if nothing else is in it.
 uninstall:
-	rm -f $(DIST_FILES:%='$(DIST_LIBDIR)/%')
-	@for d in $(sort $(filter-out .,$(dir $(DIST_PICTURES:%=./%)))); do \
-	    rmdir '$(DIST_LIBDIR)'/"$$d" 2>/dev/null || true; \
-	done
-	@if [ -d '$(DIST_LIBDIR)' ]; then \
-	    rmdir '$(DIST_LIBDIR)' 2>/dev/null || \
-	    echo "uninstall: kept $(DIST_LIBDIR), which holds other files"; \
-	fi
+	@$(call dist_remove,$(DIST_LIBDIR),uninstall)
+	@$(call dist_remove,$(DIST_OLD_LIBDIR),uninstall)
 
 deken: $(DIST_DEKEN_BUILD)
 	@[ -n '$(DIST_PLATFORMS)' ] || { echo "deken: no platform to package" >&2; exit 1; }
@@ -122,18 +140,19 @@ deken: $(DIST_DEKEN_BUILD)
 	    { echo "deken: $(DIST_LINUX_BIN)/tirovane-meta.pd is not for $(DIST_VERSION): rebuild" >&2; exit 1; }
 	@mkdir -p '$(DEKEN_DIR)'
 	@set -e; out=$$(cd '$(DEKEN_DIR)' && pwd); stage=$$out/deken-stage; \
-	rm -rf "$$stage" "$$out/$(DIST_DEK)"; mkdir -p "$$stage/tirovane"; \
-	$(foreach p,$(DIST_PLATFORMS),$(call dist_plugin_into,$(DIST_TREE_$(p)),$$stage/tirovane);) \
-	cp '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane-meta.pd' \
-	    README.md LICENSE "$$stage/tirovane/"; \
-	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' "$$stage/tirovane/$(f)";) \
-	(cd "$$stage" && zip -q -r -X "$$out/$(DIST_DEK)" tirovane); \
+	rm -rf "$$stage" "$$out/$(DIST_DEK)"; dir=$$stage/'$(DIST_NAME)'; mkdir -p "$$dir"; \
+	$(foreach p,$(DIST_PLATFORMS),$(call dist_plugin_into,$(DIST_TREE_$(p)),$$dir);) \
+	cp '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane-meta.pd' LICENSE "$$dir/"; \
+	cp $(DIST_README) "$$dir/README.md"; \
+	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' "$$dir/$(f)";) \
+	(cd "$$stage" && zip -q -r -X "$$out/$(DIST_DEK)" '$(DIST_NAME)'); \
 	rm -rf "$$stage"; \
 	echo "deken: $$out/$(DIST_DEK)"
 
 test-dist: $(DIST_DEKEN_BUILD)
 	@$(MAKE) --no-print-directory demo
 	@sh tests/dist/check-demo.sh build/demo
+	@sh tests/dist/readme.sh pd . $(DEMO_TREE)/bin
 	@$(MAKE) --no-print-directory deken
 	@sh tests/dist/check-deken.sh 'build/$(DIST_DEK)' $(DIST_VERSION) '$(DIST_LINUX_BIN)' \
 	    $(foreach p,$(DIST_PLATFORMS),'$(p)=$(DIST_TREE_$(p))/bin')

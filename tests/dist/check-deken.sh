@@ -11,12 +11,14 @@ dek=$1 version=$2 helpdir=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
+tools=$src/tools
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-. "$here/../support/pd-batch.sh"
-. "$here/shipped.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
+. "$here/../support/pd-batch.sh"
+. "$here/shipped.sh"
+. "$here/user-path.sh"
 
 # Each preset's file extension, deken platform, and what file(1) says of
 # its plug-in first. This is a copy of cmake/platforms.txt, kept here on
@@ -45,28 +47,33 @@ while read -r preset _ _ _ text deken_name signature; do
 done <"$src/cmake/platforms.txt"
 [ $rows -eq 7 ] || fail "cmake/platforms.txt has $rows rows, this test knows 7"
 [ $# -gt 0 ] || { echo "FAIL: no platform given"; exit 1; }
-names="" files="tirovane/
-tirovane/LICENSE
-tirovane/README.md
-tirovane/doc/
-tirovane/doc/tirovane.png
-tirovane/tirovane-meta.pd
-tirovane/tirovane~-help.pd"
+names="" files="tirovane~/
+tirovane~/LICENSE
+tirovane~/README.md
+tirovane~/doc/
+tirovane~/doc/tirovane.png
+tirovane~/tirovane-meta.pd
+tirovane~/tirovane~-help.pd"
 for arg in "$@"; do
     platform "${arg%%=*}"
     [ -n "$ext" ] || { echo "FAIL: unknown preset ${arg%%=*}"; exit 1; }
     names="$names$deken
 " files="$files
-tirovane/tirovane~.$ext"
+tirovane~/tirovane~.$ext"
 done
-name="tirovane[v$version]$(printf '%s' "$names" | LC_ALL=C sort | sed 's/.*/(&)/' | tr -d '\n').dek"
+name="tirovane~[v$version]$(printf '%s' "$names" | LC_ALL=C sort | sed 's/.*/(&)/' | tr -d '\n').dek"
 [ "$(basename "$dek")" = "$name" ] || fail "package named $(basename "$dek"), not $name"
+# Deken names a package by its file name up to the first [ or (, and when
+# it installs a newer one it first removes the folder of that name.
+package=$(basename "$dek" | sed 's/[[(].*//')
 [ -f "$dek" ] || { echo "FAIL: no $dek"; exit 1; }
 dek=$(cd "$(dirname "$dek")" && pwd)/$(basename "$dek")
 unzip -tq "$dek" >/dev/null 2>&1 || { echo "FAIL: $dek is no sound zip archive"; exit 1; }
 
 expected=$(printf '%s\n' "$files" | LC_ALL=C sort)
 got=$(unzip -Z1 "$dek" | LC_ALL=C sort)
+[ "$(printf '%s\n' "$got" | sed 's|/.*||' | uniq)" = "$package" ] ||
+    fail "the package $package holds folders of other names: $(printf '%s\n' "$got" | sed 's|/.*||' | uniq | tr '\n' ' ')"
 if [ "$got" != "$expected" ]; then
     fail "the archive holds other files than expected:"
     printf '%s\n' "$expected" >"$tmp/expected"
@@ -75,7 +82,7 @@ fi
 
 mkdir "$tmp/x"
 (cd "$tmp/x" && unzip -q "$dek") || { echo "FAIL: cannot unpack $dek"; exit 1; }
-lib=$tmp/x/tirovane
+lib=$tmp/x/tirovane~
 
 # The meta file in the usual form: a canvas line, then one text line each.
 meta=$lib/tirovane-meta.pd
@@ -91,15 +98,16 @@ fi
 help=$lib/tirovane~-help.pd
 [ -f "$help" ] && ! grep -q "updated for tirovane~ $version" "$help" && fail "help patch is not for $version"
 [ -f "$help" ] && grep -q "@[A-Z_]*@" "$help" && fail "help patch holds an unfilled placeholder"
-cmp -s "$lib/README.md" "$src/README.md" || fail "README.md differs from the sources'"
+cmp -s "$lib/README.md" "$src/README-user.md" || fail "README.md is not the sources' README-user.md"
 cmp -s "$lib/LICENSE" "$src/LICENSE" || fail "LICENSE differs from the sources'"
 pictures_shown "$lib" "$src" || fail "the package:$why"
 
-# Each plug-in for its platform, and the build's own without its debug
-# information.
+# Each plug-in for its platform, the build's own without its debug
+# information, and named in the README's list of platforms.
 for arg in "$@"; do
     platform "${arg%%=*}"
     f=tirovane~.$ext
+    grep -q "^| .* | \`$f\` |$" "$lib/README.md" || fail "README.md does not list $f among the platforms"
     case $(file -b "$lib/$f") in
     "$kind"*) ;;
     *) fail "$f is $(file -b "$lib/$f")" ;;
@@ -110,48 +118,46 @@ for f in tirovane~-help.pd tirovane-meta.pd; do
     cmp -s "$lib/$f" "$helpdir/$f" || fail "$f differs from $helpdir/$f"
 done
 
-# Unpacked as deken does, the folder works through [declare -path
-# tirovane] in every Pd it is for, each picking the file of its own
+# Unpacked as deken does into a folder that Pd searches by itself (its
+# first folder for a user's externals, user-path.sh), a bare [tirovane~]
+# in a saved patch creates in a fresh Pd, and so does the folder/object
+# form; unpacked into libs/ beside a patch, [declare -path libs] finds it.
+# That in every Pd the package is for, each picking the file of its own
 # platform among the others by its extension: Debian's amd64 Pd here, and
 # Debian's ARM Pds under qemu from their private roots (make
 # pd-root-arm64, pd-root-armhf) for the ARM files the package holds; and
 # the Pds of make pd-hosts: Debian's 0.55.2, and Pd 0.56 and Pd64 built
 # from PD_SOURCE (without which they are left out, except under CI=true).
-load_in() {
-    what=$1
-    shift
-    # shellcheck disable=SC2086 # the options are words
-    run_pd 120 "$what" "$@" $pd_batch_options "$tmp/x/load.pd"
-    if [ "$rc" -ne 0 ] || [ "$(cat "$tmp/got")" != "$pd_announcement" ]; then
-        fail "$what, loading from the unpacked package, exited with $rc and printed:"
-        cat "$tmp/got"
-    fi
-}
+# Debian's Pds run with -nostdpath (tools/arm-pd), which -stdpath undoes
+# for the user's folder; the others are run as a user starts them.
 hosts=${PD_HOSTS_DIR:-$src/build/hosts}
-# built <what> <file>: whether a host of PD_SOURCE is there to run.
-built() {
-    [ -e "$2" ] && return 0
-    if [ "${CI:-}" = true ]; then
-        fail "no $1 at $2 (make pd-hosts)"
-    else
-        echo "SKIP: $1 (no $2: make pd-hosts builds it from PD_SOURCE)"
-    fi
-    return 1
+mkdir -p "$tmp/x/libs" "$user_linux" || exit 1
+cp "$here/declare-libs.pd" "$tmp/x/" || exit 1
+(cd "$tmp/x/libs" && unzip -q "$dek") || { echo "FAIL: cannot unpack $dek into libs/"; exit 1; }
+(cd "$user_linux" && unzip -q "$dek") || { echo "FAIL: cannot unpack $dek into $user_linux"; exit 1; }
+# in_pd <what> <user folder> <libs/> <command...>: the three patches in
+# the Pd that the command starts, which must load the plug-in with the
+# extension $ext; the folders are written as that Pd writes them.
+in_pd() {
+    in_what=$1 in_user=$2 in_libs=$3
+    shift 3
+    HOME=$user_home finds "$in_what, in its own path" "$here/bare.pd" "$in_user/tirovane~/tirovane~.$ext" "$@"
+    HOME=$user_home finds "$in_what, [tirovane~/tirovane~]" "$here/load-slash.pd" "$in_user/tirovane~/tirovane~.$ext" "$@"
+    HOME=$user_home finds "$in_what, [declare -path libs]" "$tmp/x/declare-libs.pd" "$in_libs/tirovane~/tirovane~.$ext" "$@"
 }
-# Beside the folder, as a user's patch would be: declare takes the path
-# relative to the patch (a -path folder is not searched that way).
-cp "$here/load.pd" "$tmp/x/" || exit 1
-load_in "Pd" "${PD:-pd}"
+arm="$src/tools/arm-pd"
 for arg in "$@"; do
+    platform "${arg%%=*}"
     case ${arg%%=*} in
     linux)
-        load_in "Debian's Pd 0.55.2" "$src/tools/arm-pd" amd64 "$hosts/pd-0.55-amd64"
+        in_pd "Pd" "$user_linux" "$tmp/x/libs" "${PD:-pd}"
+        in_pd "Debian's Pd 0.55.2" "$user_linux" "$tmp/x/libs" "$arm" amd64 "$hosts/pd-0.55-amd64" -stdpath
         built "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd" &&
-            load_in "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd" -nostdpath
+            in_pd "Pd 0.56" "$user_linux" "$tmp/x/libs" "$hosts/pd-0.56-linux/bin/pd"
         continue ;;
     linux-pd64)
         built "Pd64" "$hosts/pd64-0.56-linux/bin/pd64" &&
-            load_in "Pd64" "$hosts/pd64-0.56-linux/bin/pd64" -nostdpath
+            in_pd "Pd64" "$user_linux" "$tmp/x/libs" "$hosts/pd64-0.56-linux/bin/pd64"
         continue ;;
     windows-i686) win=pd-0.56-windows-i386/bin/pd.com bits= ;;
     windows-x64) win=pd-0.56-windows-amd64/bin/pd.com bits=--win64 ;;
@@ -161,9 +167,17 @@ for arg in "$@"; do
     *) continue ;;
     esac
     if [ -n "$win" ]; then
+        built "${win%%/*}" "$hosts/$win" || continue
         # shellcheck disable=SC2086 # one word or none
-        built "${win%%/*}" "$hosts/$win" &&
-            load_in "${win%%/*} under wine" "$src/tools/wine-pd" $bits "$hosts/${win%%/*}" -nostdpath
+        wine_user_folder $bits || continue
+        if (cd "$user_unix" && unzip -q "$dek"); then
+            # shellcheck disable=SC2086 # one word or none
+            in_pd "${win%%/*} under wine" "$user_win" "Z:$tmp/x/libs" \
+                "$src/tools/wine-pd" $bits "$hosts/${win%%/*}"
+        else
+            fail "cannot unpack $dek into $user_unix"
+        fi
+        wine_user_done
         continue
     fi
     root=${PD_ROOT_DIR:-$src/build}/pd-root-$arch
@@ -171,8 +185,8 @@ for arg in "$@"; do
         fail "no $arch Pd in $root (make pd-root-$arch)"
         continue
     fi
-    load_in "Debian's $arch Pd" "$src/tools/arm-pd" "$arch" "$root"
-    load_in "Debian's $arch Pd 0.55.2" "$src/tools/arm-pd" "$arch" "$hosts/pd-0.55-$arch"
+    in_pd "Debian's $arch Pd" "$user_linux" "$tmp/x/libs" "$arm" "$arch" "$root" -stdpath
+    in_pd "Debian's $arch Pd 0.55.2" "$user_linux" "$tmp/x/libs" "$arm" "$arch" "$hosts/pd-0.55-$arch" -stdpath
 done
 [ $status -eq 0 ] && echo "PASS: $dek"
 exit $status

@@ -126,8 +126,9 @@ done
 # platform among the others by its extension: Debian's amd64 Pd here, and
 # Debian's ARM Pds under qemu from their private roots (make
 # pd-root-arm64, pd-root-armhf) for the ARM files the package holds; and
-# the Pds of make pd-hosts: Debian's 0.55.2, and Pd 0.56 and Pd64 built
-# from PD_SOURCE (without which they are left out, except under CI=true).
+# the Pds of make pd-hosts: Debian's 0.55.2, and Pd 0.52, 0.54, 0.56 and
+# Pd64 built from the archives in PD_SOURCES (without which they are left
+# out, except under CI=true).
 # Debian's Pds run with -nostdpath (tools/arm-pd), which -stdpath undoes
 # for the user's folder; the others are run as a user starts them.
 hosts=${PD_HOSTS_DIR:-$src/build/hosts}
@@ -152,32 +153,36 @@ for arg in "$@"; do
     linux)
         in_pd "Pd" "$user_linux" "$tmp/x/libs" "${PD:-pd}"
         in_pd "Debian's Pd 0.55.2" "$user_linux" "$tmp/x/libs" "$arm" amd64 "$hosts/pd-0.55-amd64" -stdpath
-        built "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd" &&
-            in_pd "Pd 0.56" "$user_linux" "$tmp/x/libs" "$hosts/pd-0.56-linux/bin/pd"
+        for v in 0.52 0.54 0.56; do
+            built "Pd $v" "$hosts/pd-$v-linux/bin/pd" &&
+                in_pd "Pd $v" "$user_linux" "$tmp/x/libs" "$hosts/pd-$v-linux/bin/pd"
+        done
         continue ;;
     linux-pd64)
         built "Pd64" "$hosts/pd64-0.56-linux/bin/pd64" &&
             in_pd "Pd64" "$user_linux" "$tmp/x/libs" "$hosts/pd64-0.56-linux/bin/pd64"
         continue ;;
     windows-i686) win=pd-0.56-windows-i386/bin/pd.com bits= ;;
-    windows-x64) win=pd-0.56-windows-amd64/bin/pd.com bits=--win64 ;;
+    windows-x64) win="pd-0.54-windows-amd64/bin/pd.com pd-0.56-windows-amd64/bin/pd.com" bits=--win64 ;;
     windows-x64-pd64) win=pd64-0.56-windows-amd64/bin/pd64.com bits=--win64 ;;
     linux-arm64) arch=arm64 win= ;;
     linux-armhf) arch=armhf win= ;;
     *) continue ;;
     esac
     if [ -n "$win" ]; then
-        built "${win%%/*}" "$hosts/$win" || continue
-        # shellcheck disable=SC2086 # one word or none
-        wine_user_folder $bits || continue
-        if (cd "$user_unix" && unzip -q "$dek"); then
+        for w in $win; do
+            built "${w%%/*}" "$hosts/$w" || continue
             # shellcheck disable=SC2086 # one word or none
-            in_pd "${win%%/*} under wine" "$user_win" "Z:$tmp/x/libs" \
-                "$src/tools/wine-pd" $bits "$hosts/${win%%/*}"
-        else
-            fail "cannot unpack $dek into $user_unix"
-        fi
-        wine_user_done
+            wine_user_folder $bits || continue
+            if (cd "$user_unix" && unzip -q "$dek"); then
+                # shellcheck disable=SC2086 # one word or none
+                in_pd "${w%%/*} under wine" "$user_win" "Z:$tmp/x/libs" \
+                    "$src/tools/wine-pd" $bits "$hosts/${w%%/*}"
+            else
+                fail "cannot unpack $dek into $user_unix"
+            fi
+            wine_user_done
+        done
         continue
     fi
     root=${PD_ROOT_DIR:-$src/build}/pd-root-$arch

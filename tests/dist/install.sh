@@ -58,8 +58,9 @@ check_folder() {
 # fresh Pd started with no -path and no preferences creates a bare
 # [tirovane~] there, and the folder/object form, and a patch made for the
 # earlier folder ([declare -path tirovane], which is not there any more),
-# in Debian's 0.53.1 (the machine's) and 0.55.2 and in Pd 0.56. Debian's
-# 0.55.2 runs with -nostdpath (tools/arm-pd), which -stdpath undoes.
+# in Debian's 0.53.1 (the machine's) and 0.55.2 and in Pd 0.52, 0.54 and
+# 0.56. Debian's 0.55.2 runs with -nostdpath (tools/arm-pd), which
+# -stdpath undoes.
 hosts=${PD_HOSTS_DIR:-$src/build/hosts}
 mkdir -p "$user_home"
 if m install DIST_UID=1000 HOME="$user_home"; then
@@ -68,9 +69,11 @@ if m install DIST_UID=1000 HOME="$user_home"; then
     [ "$(files "$user_home")" = "$(echo "$installed" | sed 's|^|.local/lib/pd/extra/tirovane~/|')" ] ||
         fail "user install put files elsewhere too: $(files "$user_home")"
     set -- "Debian's Pd 0.53.1" "$pd"
-    if built "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd"; then
-        set -- "$@" "Pd 0.56" "$hosts/pd-0.56-linux/bin/pd"
-    fi
+    for v in 0.52 0.54 0.56; do
+        if built "Pd $v" "$hosts/pd-$v-linux/bin/pd"; then
+            set -- "$@" "Pd $v" "$hosts/pd-$v-linux/bin/pd"
+        fi
+    done
     set -- "$@" "Debian's Pd 0.55.2" "$tools/arm-pd amd64 $hosts/pd-0.55-amd64 -stdpath"
     while [ $# -gt 0 ]; do
         for patch in bare.pd load-slash.pd load.pd; do

@@ -41,8 +41,8 @@ check() {
     got=$(sh "$src/tools/check-skips.sh" "$top" "$tmp/$what.steps" "$@")
     [ "$got" = "$expected" ] || { echo "FAIL: $what: got \"$got\", not \"$expected\""; status=1; }
 }
-no0561="SKIP: no $top/build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCE"
-no0564="SKIP: no $top/build/hosts/pd64-0.56-linux/bin/pd64: make pd-hosts builds it from PD_SOURCE"
+no0561="SKIP: no $top/build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCES"
+no0564="SKIP: no $top/build/hosts/pd64-0.56-linux/bin/pd64: make pd-hosts builds it from PD_SOURCES"
 
 # Everything ran.
 printf 'check: test-linux ...\n100%% tests passed, 0 tests failed out of 9\n' >"$tmp/ran.steps"
@@ -57,7 +57,7 @@ ctest_log "$tmp/cases.ctest1" pd.load "PASS: load"
 ctest_log "$tmp/cases.ctest1" pd-0.56.load "$no0561"
 ctest_log "$tmp/cases.ctest1" pd-0.56.render "$no0561"
 ctest_log "$tmp/cases.ctest2" pd64-0.56.load "$no0564"
-check cases "3 (3 ctest cases, 0 in tests that ran), because: no build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCE (2); no build/hosts/pd64-0.56-linux/bin/pd64: make pd-hosts builds it from PD_SOURCE (1)"
+check cases "3 (3 ctest cases, 0 in tests that ran), because: no build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCES (2); no build/hosts/pd64-0.56-linux/bin/pd64: make pd-hosts builds it from PD_SOURCES (1)"
 
 # Parts of tests that ran: in a ctest case's output and in a script's run
 # outside ctest.
@@ -69,7 +69,7 @@ check parts "3 (0 ctest cases, 3 in tests that ran), because: Pd 0.56 (no pd) (2
 did_not_run "$tmp/silent.steps" pd-0.56.load pd-0.56.help
 ctest_log "$tmp/silent.ctest" pd-0.56.load "$no0561"
 ctest_log "$tmp/silent.ctest" pd-0.56.help "exit 77"
-check silent "2 (2 ctest cases, 0 in tests that ran), because: no build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCE (1); not said (1)"
+check silent "2 (2 ctest cases, 0 in tests that ran), because: no build/hosts/pd-0.56-linux/bin/pd: make pd-hosts builds it from PD_SOURCES (1); not said (1)"
 
 [ $status -eq 0 ] && echo "PASS: make check's summary of what it skipped"
 exit $status

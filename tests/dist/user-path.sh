@@ -31,15 +31,15 @@ finds() {
     fi
 }
 
-# built <what> <file>: whether a Pd that make pd-hosts builds from
-# PD_SOURCE is there to run (without that source it is left out, except
+# built <what> <file>: whether a Pd that make pd-hosts builds from the
+# archives in PD_SOURCES is there to run (without that source it is left out, except
 # under CI=true).
 built() {
     [ -e "$2" ] && return 0
     if [ "${CI:-}" = true ]; then
         fail "no $1 at $2 (make pd-hosts)"
     else
-        echo "SKIP: $1 (no $2: make pd-hosts builds it from PD_SOURCE)"
+        echo "SKIP: $1 (no $2: make pd-hosts builds it from PD_SOURCES)"
     fi
     return 1
 }

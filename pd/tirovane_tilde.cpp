@@ -8,7 +8,18 @@ static dsp *tirovane_create() { return mem::make<tirovane>(); }
 // The phasor reads each sample's inputs before it writes that sample's
 // output, so its outlet may be an input's vector
 // (TirovaneBlocks.OutputMayShareAnInputBuffer).
-static const vanto_plugin tirovane_plugin = {
-    "tirovane~", "The frequency goes into the middle inlet.", tirovane_create, true};
+// [phasor~]'s right inlet sets the phase; here a number only lets the
+// ramp run, unless it is -1: a number other than -1 before any -1 is
+// that habit. (A 0 into an inlet that holds 0 is no change that the
+// object could see.)
+static const vanto_habit tirovane_reset_habit = {
+    1, -1.0f,
+    "the right inlet is a reset, not a phase as [phasor~]'s is.\n"
+    "The ramp stays at 0 while it is -1; [-1, 0 0 1( into [vline~] resets it once "
+    "(the help's [pd reset])."};
+
+static const vanto_plugin tirovane_plugin = {"tirovane~",
+                                             "The frequency goes into the middle inlet.",
+                                             tirovane_create, true, &tirovane_reset_habit};
 
 extern "C" void tirovane_tilde_setup(void) { vanto_setup(tirovane_plugin); }

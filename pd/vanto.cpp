@@ -17,6 +17,9 @@ static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vb
     *s_hbargraph;
 
 void vanto_free(t_vanto *x) {
+    if (x->hint_clock)
+        clock_free(x->hint_clock);
+    x->hint_clock = nullptr;
     delete x->label;
     delete x->processor;
     delete x->controls;
@@ -45,6 +48,11 @@ static t_vanto *vanto_fail(t_vanto *x) {
     x->out_vecs = nullptr;
     x->scratch = nullptr;
     return x;
+}
+
+// The clock's call after the block in which the habit was seen.
+static void vanto_tell_habit(t_vanto *x) {
+    pd_error(x, "[vanto] %s: %s", x->label->c_str(), x->plugin->habit->hint);
 }
 
 static float **vanto_array(int n) {
@@ -93,6 +101,9 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->wide = {nullptr, 0, 0, nullptr};
 #endif
     x->told_left = false;
+    x->told_signal = false;
+    x->habit = {false, false};
+    x->hint_clock = nullptr;
 
     x->label = mem::make<mem::string>(x->plugin->name);
     x->processor = x->plugin->create();
@@ -141,6 +152,8 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
         return vanto_fail(x);
     }
 
+    if (x->plugin->habit)
+        x->hint_clock = clock_new(x, reinterpret_cast<t_method>(vanto_tell_habit));
     for (int i = 0; i < x->num_inputs; i++)
         inlet_new(&x->obj, &x->obj.ob_pd, &s_signal, &s_signal);
     x->ctl_outlet = outlet_new(&x->obj, nullptr);

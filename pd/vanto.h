@@ -7,6 +7,7 @@
 #include "pd/fade.h"
 #include "pd/vanto_chans.h"
 #include "pd/vanto_const.h"
+#include "pd/vanto_habit.h"
 #include "pd/vanto_plugin.h"
 #include "pd/vanto_sig.h"
 #include "pd/vanto_wide.h"
@@ -72,8 +73,13 @@ struct t_vanto {
     vanto_wide wide;
 #endif
     // Whether the console was told that a number at the left inlet does
-    // nothing: once per object.
+    // nothing, or that its signal is not used: once per object each.
     bool told_left;
+    bool told_signal;
+    // The plug-in's habit (vanto_plugin): seen in a block, said by the
+    // clock after it; no clock where the plug-in has none.
+    vanto_habit_state habit;
+    t_clock *hint_clock;
 };
 
 void vanto_setup(const vanto_plugin &plugin);

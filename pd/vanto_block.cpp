@@ -133,8 +133,12 @@ template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int 
 // A block in which a number handed for an input changed: its vector
 // first. Out of the routine, which so calls nothing while they hold.
 // (In Pd64 after the block's modes are set: the fill rounds to float.)
+// A habit seen is said after the block, by the clock: the only host
+// call of a block, once in an object's life.
 template <bool multi>
 static __attribute__((noinline)) t_int *vanto_refreshed(t_vanto *x, int n, t_int *w) {
+    if (x->hint_clock && vanto_habit_check(*x->plugin->habit, x->habit, x->consts))
+        clock_delay(x->hint_clock, 0);
     vanto_const_refresh(x->consts, n);
     return vanto_block<multi>(x, n, w);
 }

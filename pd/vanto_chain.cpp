@@ -243,6 +243,13 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     else if (!x->dsp_seen)
         vanto_checkrate(x, sp[0]->s_sr);
     x->dsp_seen = true;
+    // [phasor~] takes its frequency at the left inlet: say once where it
+    // goes, as for a number there.
+    if (!x->told_signal && vanto_sig_left_connected(sp[0])) {
+        pd_error(x, "[vanto] %s: the left inlet's signal is not used. %s", x->label->c_str(),
+                 x->plugin->hint);
+        x->told_signal = true;
+    }
     if (n > 0)
         fade_rechain(x->sw, x->sample_rate, n);
     // Every input is read before the outputs are made: Pd may hand an

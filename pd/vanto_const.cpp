@@ -32,8 +32,8 @@ bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, in
     for (int i = 0; i < count; i++) {
         if (!inputs[i].scalar)
             continue;
-        new (&c.entry[c.count])
-            vanto_const{inputs[i].scalar, 0, false, pool + static_cast<std::size_t>(c.count) * len};
+        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false,
+                                            pool + static_cast<std::size_t>(c.count) * len};
         c.count++;
     }
     return true;

@@ -13,6 +13,7 @@
 // One input given as a number.
 struct vanto_const {
     const t_sample *scalar; // the inlet's number, where Pd keeps it
+    int input;              // the processor's input it feeds
     t_sample held;          // the number the vector holds
     bool filled;            // whether the vector holds it yet
     float *vec;             // the chain's block of it, in float

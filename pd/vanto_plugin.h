@@ -4,6 +4,17 @@
 
 class dsp;
 
+// A number into an input that a Pd user's habit from another object
+// sends, meaning something else here: seen where Pd hands the input as
+// its number (0.54 on), when that number changes to another one than
+// `normal` before it was ever `normal`. Then the console says the hint
+// once per object.
+struct vanto_habit {
+    int input;        // the processor's input
+    float normal;     // the number after which any other is normal use
+    const char *hint; // one sentence a line
+};
+
 struct vanto_plugin {
     // The Pd class name.
     const char *name;
@@ -19,4 +30,6 @@ struct vanto_plugin {
     // earlier sample's inputs after. Without it, an outlet on an input's
     // vector gets the processor's outputs through a scratch buffer.
     bool in_place;
+    // A habit to answer, or null.
+    const vanto_habit *habit;
 };

@@ -42,6 +42,8 @@ constexpr int class_nopromoteleft = 0x40;
 
 using setmultiout_fn = void (*)(t_signal **, int);
 setmultiout_fn setmultiout;
+// Whether the class asked for its leftmost inlet as a number.
+bool nopromote_left;
 
 // A function of the running Pd by name, or null where it has none.
 void *host_function(const char *name) {
@@ -72,6 +74,7 @@ int vanto_sig_setup(bool outputs) {
     setmultiout = nullptr;
     if (major > 0 || minor >= 54)
         setmultiout = reinterpret_cast<setmultiout_fn>(host_function("signal_setmultiout"));
+    nopromote_left = setmultiout && outputs;
     if (!setmultiout)
         return 0;
     return class_multichannel | class_nopromotesig | (outputs ? class_nopromoteleft : 0);
@@ -104,6 +107,10 @@ vanto_input vanto_sig_input(const t_signal *s) {
     if (const t_sample *scalar = vanto_sig_scalar(s))
         return {nullptr, scalar, 1};
     return {s->s_vec, nullptr, vanto_sig_nchans(s)};
+}
+
+bool vanto_sig_left_connected(const t_signal *left) {
+    return nopromote_left && !vanto_sig_scalar(left);
 }
 
 int vanto_sig_length(t_signal **sp, int first_output) {

@@ -22,6 +22,11 @@ struct vanto_input {
 // no one else reads, and rewrite it: inputs are read before the outputs
 // are made (vanto_sig_setout).
 vanto_input vanto_sig_input(const t_signal *s);
+// Whether a signal is connected to the leftmost inlet, where Pd tells:
+// from 0.54 on, in a class with outputs, an unconnected leftmost inlet
+// or one fed only numbers is handed as its number. False where that
+// cannot be told.
+bool vanto_sig_left_connected(const t_signal *left);
 // The length of the chain's blocks, from the "dsp" method's signals: the
 // leftmost inlet's, or where that is a number the first output's (at
 // sp[first_output]).

@@ -36,7 +36,8 @@ one_of() {
 
 # Everything the plug-in may take from Pd itself.
 host_api="$new class_addmethod class_addanything pd_new inlet_new outlet_new
-outlet_anything dsp_add gensym atom_getfloat post pd_error nullfn s_signal s_bang"
+outlet_anything dsp_add gensym atom_getfloat post pd_error nullfn s_signal s_bang
+clock_new clock_delay clock_free"
 
 [ -f "$file" ] || { echo "FAIL: no file $file"; exit 1; }
 

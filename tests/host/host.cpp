@@ -26,6 +26,12 @@ struct _outlet {
     int index;
 };
 
+struct _clock {
+    void *owner;
+    t_method fn;
+    bool set;
+};
+
 namespace {
 
 struct State {
@@ -48,6 +54,8 @@ struct State {
     host::Signals *making = nullptr;
     t_signal **making_sp = nullptr;
     std::vector<host::Signal54 *> reuse; // per output, the input it may take
+    std::vector<_clock *> clocks;
+    bool left_connected = false;
 };
 
 State &state() {
@@ -116,6 +124,28 @@ t_symbol *gensym(const char *s) {
 }
 
 void nullfn(void) {}
+
+t_clock *clock_new(void *owner, t_method fn) {
+    note();
+    state().clocks.push_back(new _clock{owner, fn, false});
+    return state().clocks.back();
+}
+
+void clock_delay(t_clock *x, double) {
+    note();
+    x->set = true;
+}
+
+void clock_free(t_clock *x) {
+    note();
+    auto &clocks = state().clocks;
+    for (auto it = clocks.begin(); it != clocks.end(); ++it)
+        if (*it == x) {
+            clocks.erase(it);
+            break;
+        }
+    delete x;
+}
 
 t_float atom_getfloat(const t_atom *a) {
     note();
@@ -514,11 +544,14 @@ Signals *dsp_object_shared(t_object *ob, int n, t_float sr, const std::vector<in
     // (0x20, CLASS_NOPROMOTESIG of Pd 0.54): a signal of one sample on it.
     const bool numbers = (o->cls->flags & 0x20) != 0;
     s.numbers.assign(static_cast<std::size_t>(ins), t_sample(0));
+    // And the leftmost inlet, where the class asks for it (0x40,
+    // CLASS_NOPROMOTELEFT) and no signal is connected.
+    const bool left_number = (o->cls->flags & 0x40) != 0 && !st.left_connected;
     for (int i = 0; i < ins; i++) {
         const std::size_t k = static_cast<std::size_t>(i - 1);
-        const int c = i > 0 && k < chans.size() ? chans[k] : 1;
+        const int c = i > 0 ? (k < chans.size() ? chans[k] : 1) : (left_number ? number : 1);
         if (c == number) {
-            if (numbers) {
+            if (numbers || i == 0) {
                 s.sig54.push_back({1, &s.numbers[static_cast<std::size_t>(i)], sr, 1, 1, 1, 0, 1,
                                    nullptr, nullptr, nullptr, 0});
                 continue;
@@ -591,6 +624,21 @@ void set_version(int major, int minor, int bugfix) {
 }
 
 bool multichannel() { return state().version[0] > 0 || state().version[1] >= 54; }
+
+void connect_left(bool connected) { state().left_connected = connected; }
+
+int run_clocks() {
+    int fired = 0;
+    // A copy: a clock's call may set or free clocks.
+    const std::vector<_clock *> clocks = state().clocks;
+    for (_clock *c : clocks)
+        if (c->set) {
+            c->set = false;
+            reinterpret_cast<void (*)(void *)>(c->fn)(c->owner);
+            fired++;
+        }
+    return fired;
+}
 
 void tick() {
     State &st = state();

@@ -137,6 +137,13 @@ struct Signals {
 // signal_setmultiout gives a multichannel class its outputs.
 HOST_API void set_version(int major, int minor, int bugfix);
 HOST_API bool multichannel();
+// Whether the chains set up from now on have a signal connected to the
+// leftmost inlet. Where not (the default), a Pd from 0.54 on hands that
+// inlet as its number to a class that asks.
+HOST_API void connect_left(bool connected);
+// Calls the clocks that were set, as Pd's scheduler does after a tick;
+// how many.
+HOST_API int run_clocks();
 
 // Loads a plug-in file and calls its setup entry; false when either fails.
 HOST_API bool load(const std::string &file, const std::string &setup);

@@ -11,8 +11,11 @@ name=$(basename "$patch" .pd)
 
 mkdir -p "$out" || exit 1
 # No file of an earlier run may pass for this run's.
-rm -f "$out/$name.pd" "$out/$name.expect" "$out/$name.wav" "$out/$name.skip"
+rm -f "$out/$name.pd" "$out/$name.expect" "$out/$name.expect54" "$out/$name.wav" "$out/$name.skip"
 cp "$patch" "${patch%.pd}.expect" "$out/" || exit 1
+if [ -f "${patch%.pd}.expect54" ]; then
+    cp "${patch%.pd}.expect54" "$out/" || exit 1
+fi
 sh "$(dirname "$0")/run-case.sh" "$pd" "$dir" "$out/$name.pd" "$@" >"$out/$name.log" 2>&1
 status=$?
 cat "$out/$name.log"

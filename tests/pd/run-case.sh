@@ -7,10 +7,14 @@
 # .expect file line for line, in order. So an error line fails a case
 # unless its .expect lists it verbatim (only cases about refused
 # connections do). Pd must also exit 0 within the time limit.
+# Where Pd tells the object what feeds its inlets (0.54 on: the test sets
+# VANTO_PD_TELLS=1), <case>.expect54 holds the lines of that Pd, if the
+# case has one: the hints answering [phasor~] habits.
 set -u
 pd=$1 dir=$2 patch=$3
 shift 3
 expect=${patch%.pd}.expect
+[ "${VANTO_PD_TELLS:-}" = 1 ] && [ -f "${expect}54" ] && expect=${expect}54
 
 . "$(dirname "$0")/../support/pd-batch.sh"
 

@@ -10,6 +10,7 @@ usage: report.py [--instructions | --blocks] <results directory>
 """
 import json
 import os
+import statistics
 import sys
 
 
@@ -27,64 +28,125 @@ def gbench(path):
     return out
 
 
-# The goal of tirovane~ / phasor~ per block size and frequency input.
-BLOCK_GOALS = {(64, "steady"): 0.5, (64, "block"): 0.7, (64, "sample"): 0.7, (1024, "steady"): 0.3}
-INPUT_NAMES = {"steady": "steady", "block": "a new value every block",
-               "sample": "a new value every sample"}
+INPUT_NAMES = {"steady441": "steady 441 Hz (a divisor of the rate)",
+               "steady440": "steady 440 Hz (not a divisor: what users meet)",
+               "block": "a new value every block", "sample": "a new value every sample"}
+INPUT_ORDER = {inp: i for i, inp in enumerate(INPUT_NAMES)}
+
+
+def has_avx512():
+    try:
+        with open("/proc/cpuinfo") as f:
+            return "avx512f" in f.read().split()
+    except OSError:
+        return False
+
+
+def goals(pd, block, inp):
+    """The goals (time, instructions) of tirovane~ / phasor~ in a Pd at a
+    block size and frequency input; None where there is none."""
+    steady = inp.startswith("steady")
+    if pd.startswith("pd64"):
+        return None, None
+    if "0.56" in pd:
+        if block == 64:
+            return (0.40, 0.40) if steady else (0.65, 0.65)
+        if steady:
+            # With AVX-512's sixteen lanes a tighter one in time.
+            return (0.17 if has_avx512() else 0.20), 0.20
+    if "0.53.1" in pd and block == 64 and steady:
+        return 0.48, None
+    return None, None
+
+
+# The share by which the ratio from the median of blocks differs from the
+# one from their mean where it is printed too.
+MEDIAN_SAYS = 0.02
+
+# Pd64's goal: its object per channel against the 32-bit object, not a
+# share of its own phasor~, whose arithmetic is double's.
+PD64_GOAL = {(64, "steady441"): 1.1, (64, "steady440"): 1.1}
 
 
 def block_cases(data):
-    """(case key, Pd, block, input) in the order of the table."""
+    """(case key, Pd, block, input, objects) in the order of the table."""
     out = []
     for key in data["cases"]:
-        pd, block, inp = key.rsplit("/", 2)
-        out.append((key, pd, int(block), inp))
-    order = {"steady": 0, "block": 1, "sample": 2}
-    return sorted(out, key=lambda c: (data["pds"].index(c[1]), c[2], order[c[3]]))
+        pd, block, inp, objects = key.rsplit("/", 3)
+        out.append((key, pd, int(block), inp, int(objects)))
+    return sorted(out, key=lambda c: (data["pds"].index(c[1]), c[4], c[2], INPUT_ORDER[c[3]]))
 
 
 def block_rows(row, d, timed):
-    """The lines of pd_blocks.py: per Pd, block size and frequency input
-    the time ratio (when timed) and the instructions."""
+    """The lines of pd_blocks.py: per Pd, objects, block size and frequency
+    input the time ratio (when timed), the instructions and the cache
+    misses."""
     with open(os.path.join(d, "pd_blocks_instructions.json")) as f:
         ins = json.load(f)
     tim = None
     if timed:
         with open(os.path.join(d, "pd_blocks_time.json")) as f:
             tim = json.load(f)
-    for key, pd, block, inp in block_cases(ins):
-        # Pd64's goal is the 32-bit object's cost per channel, not a share
-        # of its own phasor~, whose arithmetic is double's.
+    d1, ll = ins["cache"]["D1"], ins["cache"]["LL"]
+    cache = "D1 %d KiB, LL %d KiB" % (d1[0] // 1024, ll[0] // 1024)
+    for key, pd, block, inp, objects in block_cases(ins):
+        time_goal, ins_goal = goals(pd, block, inp)
+        what = "%s, block %d, %s: %d tirovane~ / phasor~" % (pd, block, INPUT_NAMES[inp], objects)
         pd64 = pd.startswith("pd64")
-        goal = None if pd64 else BLOCK_GOALS.get((block, inp))
-        what = "%s, block %d, %s: %d tirovane~ / phasor~" % (
-            pd, block, INPUT_NAMES[inp], ins["objects"])
+        narrow = "pd" + pd[len("pd64"):]
+        key32 = "%s/%d/%s/%d" % (narrow, block, inp, objects)
+        pd64_goal = PD64_GOAL.get((block, inp))
         if tim is not None:
             t = tim["cases"][key]
+            m = t["mean"]
             row(what + ", time",
-                "%.1f / %.1f ns per object-block, empty subtracted; median of %d per-round "
-                "ratios (%.2f-%.2f), interleaved per block on CPU %d" % (
-                    t["tirovane_ns"], t["phasor_ns"], tim["rounds"], t["ratio_min"],
-                    t["ratio_max"], tim["cpu"]),
-                t["ratio"], goal)
+                "%.1f / %.1f ns per object-block, empty subtracted; trimmed mean of blocks "
+                "(%g %% off each end), median of %d per-round ratios (%.2f-%.2f), CPU %d" % (
+                    m["tirovane_ns"], m["phasor_ns"], 100 * tim["trim"], tim["rounds"],
+                    m["ratio_min"], m["ratio_max"], tim["cpu"]),
+                m["ratio"], time_goal)
+            med = t["median"]
+            if abs(med["ratio"] / m["ratio"] - 1) > MEDIAN_SAYS:
+                row("  the same from the median of blocks (it lands in one of their humps)",
+                    "%.1f / %.1f ns per object-block; median of %d per-round ratios (%.2f-%.2f)" % (
+                        med["tirovane_ns"], med["phasor_ns"], tim["rounds"], med["ratio_min"],
+                        med["ratio_max"]),
+                    med["ratio"])
             what = "  the same"
         c = ins["cases"][key]
         tiro, phasor = c["tirovane"], c["phasor"]
         perf = "perform routines %s / %s" % (
-            "%.0f" % tiro["perform"] if "perform" in tiro else "not found",
-            "%.0f" % phasor["perform"] if "perform" in phasor else "not named (stripped Pd)")
+            "%.0f" % tiro["perform_ir"] if "perform_ir" in tiro else "not found",
+            "%.0f" % phasor["perform_ir"] if "perform_ir" in phasor else "not named (stripped Pd)")
         row(what + ", instructions (callgrind)",
-            "%.0f / %.0f per object-block, Pd's DSP tick net of the empty patch; %s" % (
-                tiro["net"], phasor["net"], perf),
-            tiro["net"] / phasor["net"], goal)
-        narrow = "pd" + pd[len("pd64"):]
-        if pd64 and narrow in ins["pds"]:
-            key32 = "%s/%d/%s" % (narrow, block, inp)
-            base = ins["cases"][key32]["tirovane"]["net"]
+            "%.0f / %.0f per object-block, Pd's DSP tick net of the empty patch; %s; "
+            "D1 misses %.1f / %.1f" % (tiro["net_ir"], phasor["net_ir"], perf, tiro["net_d1"],
+                                       phasor["net_d1"]),
+            tiro["net_ir"] / phasor["net_ir"], ins_goal)
+        # About the cache lines an object touches of its own per block;
+        # the more objects, the more they matter.
+        if objects > ins["objects"]:
+            row("  the same, D1 misses (callgrind, %s)" % cache,
+                "%.1f / %.1f per object-block, net of the empty patch; LL %.1f / %.1f" % (
+                    tiro["net_d1"], phasor["net_d1"], tiro["net_ll"], phasor["net_ll"]),
+                tiro["net_d1"] / phasor["net_d1"])
+        if pd64 and tim is not None and key32 in tim["cases"]:
+            # Round by round: the two Pds ran one after the other.
+            ours = tim["cases"][key]["mean"]
+            narrow_ns = tim["cases"][key32]["mean"]
+            ratios = [a / b for a, b in zip(ours["rounds_tirovane_ns"],
+                                            narrow_ns["rounds_tirovane_ns"])]
+            row("  tirovane~ in %s / in %s, time" % (pd, narrow),
+                "%.1f / %.1f ns per object-block (one channel); median of %d per-round "
+                "ratios (%.2f-%.2f)" % (ours["tirovane_ns"], narrow_ns["tirovane_ns"],
+                                        len(ratios), min(ratios), max(ratios)),
+                statistics.median(ratios), pd64_goal)
+        if pd64 and key32 in ins["cases"]:
+            base = ins["cases"][key32]["tirovane"]["net_ir"]
             row("  tirovane~ in %s / in %s, instructions (callgrind)" % (pd, narrow),
                 "%.0f / %.0f per object-block (one channel), net of the empty patch" % (
-                    tiro["net"], base),
-                tiro["net"] / base, 1.0)
+                    tiro["net_ir"], base),
+                tiro["net_ir"] / base, pd64_goal)
 
 
 def main():

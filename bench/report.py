@@ -2,9 +2,10 @@
 """Prints the table of make bench from the results in a directory:
 compute.json (Google Benchmark, Linux), layer.json (layer_timer, Linux),
 pd.json (pd_bench.py), pd_blocks_time.json and pd_blocks_instructions.json
-(pd_blocks.py) and windows.jsonl (compute_timer under wine). With
---instructions only the lines of pd_blocks_instructions.json, with
---blocks only those of both pd_blocks files.
+(pd_blocks.py) and windows.jsonl (compute_timer under wine), and after it
+the short table of the goals of tirovane~ in Pd. With --instructions only
+the lines of pd_blocks_instructions.json, with --blocks only those of both
+pd_blocks files, each with the goals' table.
 
 usage: report.py [--instructions | --blocks] <results directory>
 """
@@ -77,10 +78,34 @@ def block_cases(data):
     return sorted(out, key=lambda c: (data["pds"].index(c[1]), c[4], c[2], INPUT_ORDER[c[3]]))
 
 
+def goal_text(time_goal, ins_goal, unit=""):
+    if time_goal == ins_goal:
+        return "<= %g%s in both" % (time_goal, unit)
+    if ins_goal is None:
+        return "<= %g%s in time" % (time_goal, unit)
+    return "<= %g%s in time, <= %g%s in instructions" % (time_goal, unit, ins_goal, unit)
+
+
+def goal_line(case, ins, tim, d1, time_goal, ins_goal, unit=""):
+    """A line of the goals' table: the case, its instructions and time
+    (each a figure and its ratio; time None where not timed), D1 misses
+    (tirovane~, phasor~), the goal and whether it is met."""
+    missed = []
+    if ins_goal is not None and ins[1] > ins_goal:
+        missed.append("instructions")
+    if tim is not None and time_goal is not None and tim[1] > time_goal:
+        missed.append("time")
+    untimed = tim is None and time_goal is not None
+    return (case, "%.0f (%.3g%s)" % (ins[0], ins[1], unit),
+            "-" if tim is None else "%.1f ns (%.3g%s)" % (tim[0], tim[1], unit),
+            "%.1f (%.1f)" % d1, goal_text(time_goal, ins_goal, unit),
+            "NO (%s)" % ", ".join(missed) if missed else ("not timed" if untimed else "yes"))
+
+
 def block_rows(row, d, timed):
     """The lines of pd_blocks.py: per Pd, objects, block size and frequency
     input the time ratio (when timed), the instructions and the cache
-    misses."""
+    misses. Returns the lines of the goals' table."""
     with open(os.path.join(d, "pd_blocks_instructions.json")) as f:
         ins = json.load(f)
     tim = None
@@ -89,6 +114,7 @@ def block_rows(row, d, timed):
             tim = json.load(f)
     d1, ll = ins["cache"]["D1"], ins["cache"]["LL"]
     cache = "D1 %d KiB, LL %d KiB" % (d1[0] // 1024, ll[0] // 1024)
+    summary = []
     for key, pd, block, inp, objects in block_cases(ins):
         time_goal, ins_goal = goals(pd, block, inp)
         what = "%s, block %d, %s: %d tirovane~ / phasor~" % (pd, block, INPUT_NAMES[inp], objects)
@@ -96,6 +122,8 @@ def block_rows(row, d, timed):
         narrow = "pd" + pd[len("pd64"):]
         key32 = "%s/%d/%s/%d" % (narrow, block, inp, objects)
         pd64_goal = PD64_GOAL.get((block, inp))
+        case = "%s, %d, %s, %d objects" % (pd, block, inp, objects)
+        tim_fig = None
         if tim is not None:
             t = tim["cases"][key]
             m = t["mean"]
@@ -105,6 +133,7 @@ def block_rows(row, d, timed):
                     m["tirovane_ns"], m["phasor_ns"], 100 * tim["trim"], tim["rounds"],
                     m["ratio_min"], m["ratio_max"], tim["cpu"]),
                 m["ratio"], time_goal)
+            tim_fig = (m["tirovane_ns"], m["ratio"])
             med = t["median"]
             if abs(med["ratio"] / m["ratio"] - 1) > MEDIAN_SAYS:
                 row("  the same from the median of blocks (it lands in one of their humps)",
@@ -130,6 +159,10 @@ def block_rows(row, d, timed):
                 "%.1f / %.1f per object-block, net of the empty patch; LL %.1f / %.1f" % (
                     tiro["net_d1"], phasor["net_d1"], tiro["net_ll"], phasor["net_ll"]),
                 tiro["net_d1"] / phasor["net_d1"])
+        d1_both = (tiro["net_d1"], phasor["net_d1"])
+        if pd64:
+            # Its time in the goals' table is against the 32-bit object.
+            tim_fig = None
         if pd64 and tim is not None and key32 in tim["cases"]:
             # Round by round: the two Pds ran one after the other.
             ours = tim["cases"][key]["mean"]
@@ -141,12 +174,20 @@ def block_rows(row, d, timed):
                 "ratios (%.2f-%.2f)" % (ours["tirovane_ns"], narrow_ns["tirovane_ns"],
                                         len(ratios), min(ratios), max(ratios)),
                 statistics.median(ratios), pd64_goal)
+            tim_fig = (ours["tirovane_ns"], statistics.median(ratios))
         if pd64 and key32 in ins["cases"]:
             base = ins["cases"][key32]["tirovane"]["net_ir"]
             row("  tirovane~ in %s / in %s, instructions (callgrind)" % (pd, narrow),
                 "%.0f / %.0f per object-block (one channel), net of the empty patch" % (
                     tiro["net_ir"], base),
                 tiro["net_ir"] / base, pd64_goal)
+            if pd64_goal is not None:
+                summary.append(goal_line(case, (tiro["net_ir"], tiro["net_ir"] / base), tim_fig,
+                                         d1_both, pd64_goal, pd64_goal, "x " + narrow))
+        elif time_goal is not None or ins_goal is not None:
+            summary.append(goal_line(case, (tiro["net_ir"], tiro["net_ir"] / phasor["net_ir"]),
+                                     tim_fig, d1_both, time_goal, ins_goal))
+    return summary
 
 
 def main():
@@ -164,8 +205,9 @@ def main():
         rows.append((what, figures, "%.3g" % ratio, tgt, met))
 
     if only:
-        block_rows(row, d, only == "--blocks")
+        goals_met = block_rows(row, d, only == "--blocks")
         print_table(rows)
+        print_goals(goals_met)
         return
 
     c = gbench(os.path.join(d, "compute.json"))
@@ -218,7 +260,7 @@ def main():
                                               pd["phasor_per_object_second_s"]),
         pd["fexpr_per_phasor"])
 
-    block_rows(row, d, True)
+    goals_met = block_rows(row, d, True)
 
     win = {}
     with open(os.path.join(d, "windows.jsonl")) as f:
@@ -232,18 +274,32 @@ def main():
         row("Windows build under wine, %s: model / fast" % case,
             "%.1f / %.1f ns per 64" % (base, fast), base / fast)
     print_table(rows)
+    print_goals(goals_met)
 
 
-def print_table(rows):
-    head = ("measure", "from", "ratio", "target", "met")
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
-    line = lambda r: "  ".join(r[i].ljust(widths[i]) for i in range(5)).rstrip()
+def print_columns(head, rows):
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "  ".join(r[i].ljust(widths[i]) for i in range(len(head))).rstrip()
     print(line(head))
     print(line(tuple("-" * w for w in widths)))
     for r in rows:
         print(line(r))
+
+
+def print_table(rows):
+    print_columns(("measure", "from", "ratio", "target", "met"), rows)
     if any(r[4] == "NO" for r in rows):
         print("\nsome targets not met")
+
+
+def print_goals(lines):
+    """The lines with a goal of tirovane~ against phasor~ in Pd, in short:
+    per object-block, the ratio to phasor~ (Pd64: to the 32-bit object)."""
+    print("\ntirovane~ per object-block, and its ratio to phasor~ (Pd64's: to the 32-bit "
+          "object in Pd 0.56); time is the trimmed mean of blocks; D1 misses of tirovane~ "
+          "(of phasor~), about the cache lines each touches of its own")
+    print_columns(("Pd, block, frequency, objects", "instructions", "time", "D1 misses", "goal",
+                   "met"), lines)
 
 
 if __name__ == "__main__":

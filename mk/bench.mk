@@ -2,18 +2,20 @@
 #   make bench  build the benchmark programs, run them (compute with Google
 #               Benchmark, the block routine in interleaved rounds, real Pd
 #               in batch mode,
-#               the Windows build's compute under wine, and 200 tirovane~
-#               against 200 phasor~ in each Pd of BENCH_PDS, block by block
-#               and under callgrind: bench/pd_blocks.py) and print one
-#               table of ratios with the figures they came from. Not in
-#               make check: speed is measured here, never asserted there.
+#               the Windows build's compute under wine, and tirovane~
+#               against phasor~ in each Pd of BENCH_PDS, 200 of each with
+#               four frequency inputs and 1000 with a steady one, block by
+#               block and under callgrind: bench/pd_blocks.py) and print
+#               one table of ratios with the figures they came from and
+#               their goals. Not in make check: speed is measured here,
+#               never asserted there.
 #   make bench-blocks
 #               only pd_blocks.py, time and instructions, and its lines of
-#               the table (about two minutes)
+#               the table (about five minutes)
 #   make bench-instructions
-#               only the callgrind part of pd_blocks.py (instructions per
-#               object-block; deterministic, some seconds) and its lines of
-#               the table
+#               only the callgrind part of pd_blocks.py (instructions and
+#               simulated cache misses per object-block; deterministic,
+#               about a minute) and its lines of the table
 # The build trees may be others, e.g. make bench BENCH_LINUX_DIR=/tmp/l.
 BENCH_LINUX_DIR ?= build/linux
 BENCH_WINDOWS_DIR ?= build/windows-i686

@@ -8,15 +8,11 @@
 // instructions that hand-written intrinsics would, and on armhf, where no
 // vector unit may be assumed, scalar VFP code that follows FPSCR like the
 // scalar step. On x86-64 it is compiled once more with AVX2, as the vex
-// path (PHASOR_RUNS_PATH, processor/runs_path.h). Every function of the
-// runs is inlined into the two entries (flatten), so that a path shares
-// no out-of-line code with the rest of the build, which a linker could
-// otherwise pick from the other path's object.
-#ifndef PHASOR_RUNS_PATH
-#define PHASOR_RUNS_PATH plain
-#endif
-
-namespace phasor::PHASOR_RUNS_PATH {
+// build of a twin (platform/paths.h; VANTO_PATH names the build). Every
+// function of the runs is inlined into the two entries (flatten), so that
+// a build shares no out-of-line code with the rest, which a linker could
+// otherwise pick from the other build's object.
+namespace phasor::VANTO_PATH {
 
 namespace {
 
@@ -100,15 +96,15 @@ template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 si
     }
 }
 
-#if defined(SIMD_LANES8)
+#if defined(__AVX__)
 // The same for eight lanes, all stored.
 RUN_PART f8 phases(const Lanes &v, f8 elapsed) {
     if constexpr (windows_order)
-        return ((elapsed * simd::join(v.inv_rate, v.inv_rate)) *
-                simd::join(v.held_freq, v.held_freq)) *
-               simd::splat8(1.0f);
+        return ((elapsed * simd::join<f8>(v.inv_rate, v.inv_rate)) *
+                simd::join<f8>(v.held_freq, v.held_freq)) *
+               simd::spread<f8>(splat(1.0f));
     else
-        return simd::join(v.slope, v.slope) * elapsed;
+        return simd::join<f8>(v.slope, v.slope) * elapsed;
 }
 
 template <bool nocheck> RUN_PART void outputs(float *out, f8 phase_before, f8 sign_before) {
@@ -119,7 +115,7 @@ template <bool nocheck> RUN_PART void outputs(float *out, f8 phase_before, f8 si
         const f8 a = phase_before + sign_before;
         // (Always so in a common group, whose periods are at most 2^20
         // samples; the lanes stay the rule's whatever they hold.)
-        if (all_lanes(simd::abs(a) < simd::splat8(1.0f))) {
+        if (all_lanes(simd::abs(a) < simd::spread<f8>(splat(1.0f)))) {
             simd::store(out, a);
             return;
         }
@@ -172,20 +168,21 @@ RUN_PART float entry_bound(const State &st, const Constants &k, float first_freq
 
 // The steps of eight samples of the common groups, from the counts t of
 // the next four: the counts for the samples after them.
-#if defined(SIMD_LANES8)
+#if defined(__AVX__)
 // Where eight lanes are one register, a step of eight is one group of
 // eight, with the bits and decisions of two groups of four
 // (doc/exactness.md).
 template <bool nocheck>
 RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
                           int avail, f4 t) {
-    const f8 minus1 = simd::splat8(-1.0f), one = simd::splat8(1.0f), eight = simd::splat8(8.0f);
-    const f8 plain_bound = simd::join(v.plain_bound, v.plain_bound);
-    const f8 sign = simd::join(v.sign, v.sign);
-    f8 c = simd::join(t, t + splat(4.0f)), last = c;
+    const f8 minus1 = simd::spread<f8>(splat(-1.0f)), one = simd::spread<f8>(splat(1.0f)),
+             eight = simd::spread<f8>(splat(8.0f));
+    const f8 plain_bound = simd::join<f8>(v.plain_bound, v.plain_bound);
+    const f8 sign = simd::join<f8>(v.sign, v.sign);
+    f8 c = simd::join<f8>(t, t + splat(4.0f)), last = c;
     const int from = done;
     for (; done + 8 <= avail; done += 8) {
-        if (!all_lanes((minus1 < simd::load8(reset + done)) & (c < plain_bound)))
+        if (!all_lanes((minus1 < simd::load<f8>(reset + done)) & (c < plain_bound)))
             break;
         outputs<nocheck>(out + done, phases(v, c - one), sign);
         last = c;
@@ -533,4 +530,6 @@ __attribute__((flatten)) int run_still(State &st, const float *freq, float *out,
     return done;
 }
 
-} // namespace phasor::PHASOR_RUNS_PATH
+const Runs runs = {run_rising, run_still};
+
+} // namespace phasor::VANTO_PATH

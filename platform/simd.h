@@ -1,7 +1,6 @@
 // Portable operations on four lanes (platform/v4.h) and eight
-// (platform/v8.h), built on the
-// compilers' vector extensions; the few that need an instruction of
-// their own come from platform/cpu.h.
+// (platform/v8.h), built on the compilers' vector extensions; the few
+// that need an instruction of their own come from platform/cpu.h.
 #pragma once
 
 #include <cstring>

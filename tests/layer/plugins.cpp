@@ -151,7 +151,7 @@ float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {
 #endif
 }
 
-const char *wide_path_name(int path) { return path == 1 ? "AVX2" : "plain"; }
+const char *wide_path_name(int path) { return paths::name(static_cast<paths::Path>(path)); }
 
 #if PD_FLOATSIZE == 64
 namespace {

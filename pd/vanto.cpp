@@ -269,9 +269,6 @@ void vanto_setup(const vanto_plugin &plugin) {
         delete probe;
         return;
     }
-#if PD_FLOATSIZE == 64
-    vanto_wide_setup();
-#endif
     // A_CANT: only Pd's chain set-up, which passes the signals, reaches it.
     class_addmethod(vanto_class, reinterpret_cast<t_method>(vanto_dsp), gensym("dsp"), A_CANT,
                     A_NULL);

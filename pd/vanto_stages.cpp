@@ -11,27 +11,19 @@
 // are set: the hardware conversion would flush them (and read them as
 // zero). Such values take a path of exact steps on normal numbers.
 //
-// VANTO_STAGES_VEX: the vex build (-mavx2). Everything is inlined into
-// the two entries (flatten), which call nothing: its object has no names
-// but theirs, so no VEX-encoded copy of a shared inline function is there
-// for a linker to pick for the plain path, and no vector register lives
-// across a call (which could spill it to mingw's 16-byte aligned stack by
-// an aligned 32-byte move).
-#if defined(VANTO_STAGES_VEX)
-#define VANTO_STAGES_PATH vex
-namespace groups = convert::avx2;
-#else
-#define VANTO_STAGES_PATH plain
-namespace groups = convert;
-#endif
-
-namespace vanto_stages::VANTO_STAGES_PATH {
+// The vex build (-mavx2; platform/paths.h): everything is inlined into the
+// two entries (flatten), which call nothing: its object has no names but
+// theirs and their table, so no VEX-encoded copy of a shared inline
+// function is there for a linker to pick for the plain build, and no
+// vector register lives across a call (which could spill it to mingw's
+// 16-byte aligned stack by an aligned 32-byte move).
+namespace vanto_stages::VANTO_PATH {
 
 namespace {
 
 // Rounds to float in the current rounding mode.
 inline float narrow_exact(double v) {
-    if (__builtin_expect(!(std::fabs(v) < 0x1p-126) || v == 0, 1))
+    if (__builtin_expect(!(std::fabs(v) < static_cast<double>(convert::least_normal)) || v == 0, 1))
         return static_cast<float>(v);
     // A multiple of float's least subnormal: the scaling is exact, the
     // integer at most 2^23 (which is the pattern of the least normal).
@@ -46,7 +38,7 @@ inline float narrow_exact(double v) {
 }
 
 inline double widen_exact(float f) {
-    if (__builtin_expect(!(std::fabs(f) < 0x1p-126f), 1))
+    if (__builtin_expect(!(std::fabs(f) < convert::least_normal), 1))
         return f;
     // Zero or subnormal: its integer pattern times the least subnormal.
     const std::uint32_t u = floatbits::bits(f);
@@ -72,11 +64,13 @@ inline void convert_stage(const From *in, To *out, int count) {
 } // namespace
 
 __attribute__((flatten)) void narrow(const double *in, float *out, int count) {
-    convert_stage<double, float, groups::narrow, narrow_exact>(in, out, count);
+    convert_stage<double, float, convert::narrow, narrow_exact>(in, out, count);
 }
 
 __attribute__((flatten)) void widen(const float *in, double *out, int count) {
-    convert_stage<float, double, groups::widen, widen_exact>(in, out, count);
+    convert_stage<float, double, convert::widen, widen_exact>(in, out, count);
 }
 
-} // namespace vanto_stages::VANTO_STAGES_PATH
+const Stages stages = {narrow, widen};
+
+} // namespace vanto_stages::VANTO_PATH

@@ -1,19 +1,24 @@
 // Pd64's stage conversions: a stage of count doubles rounded to float
 // (narrow) or of floats widened (widen), a group of lanes at a time by
 // platform/convert.h, the lanes it tells and the last samples short of a
-// group by exact steps. One source, built once for every target (plain:
-// SSE2 on x86-64) and on x86-64 once more with AVX2 (vex), each in a
-// namespace of its own; pd/vanto_wide.cpp calls the one chosen at class
-// setup. Both give the same bits (doc/exactness.md).
+// group by exact steps. A vector twin (platform/paths.h): plain (SSE2 on
+// x86-64) and on x86-64 vex, with AVX2, each build's entries in its
+// namespace's `stages`; pd/vanto_wide.cpp calls the ones in use. Both
+// give the same bits (doc/exactness.md).
 #pragma once
 
-#define VANTO_STAGES_DECLARE(path)                                                                 \
-    namespace vanto_stages::path {                                                                 \
-    void narrow(const double *in, float *out, int count);                                          \
-    void widen(const float *in, double *out, int count);                                           \
-    }
+namespace vanto_stages {
 
-VANTO_STAGES_DECLARE(plain)
-VANTO_STAGES_DECLARE(vex)
+struct Stages {
+    void (*narrow)(const double *in, float *out, int count);
+    void (*widen)(const float *in, double *out, int count);
+};
 
-#undef VANTO_STAGES_DECLARE
+namespace plain {
+extern const Stages stages;
+}
+namespace vex {
+extern const Stages stages;
+}
+
+} // namespace vanto_stages

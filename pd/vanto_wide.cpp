@@ -4,15 +4,23 @@
 #include <cstring>
 
 #include "pd/vanto_stages.h"
-#include "platform/cpu.h"
+#include "platform/paths.h"
 #include "util/mem.h"
 
-// The stages are converted by the path chosen at class setup
+// The stages are converted by the build of the twin in use
 // (pd/vanto_stages.h): SSE2's or, where the processor has it, AVX2's.
+#if defined(VANTO_VEX)
+static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain::stages,
+                                                             vanto_stages::vex::stages};
+#else
+static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain::stages};
+#endif
+
+paths::Path vanto_wide_take(paths::Path p) { return vanto_stages_in_use.take(p); }
 
 float vanto_wide_narrow(double v) {
     float f;
-    vanto_stages::plain::narrow(&v, &f, 1);
+    vanto_stages::plain::stages.narrow(&v, &f, 1);
     return f;
 }
 
@@ -60,55 +68,14 @@ bool vanto_wide_stage(vanto_wide &w) {
     return true;
 }
 
-// The conversions of a path (pd/vanto_stages.h).
-struct vanto_path {
-    void (*narrow)(const double *, float *, int);
-    void (*widen)(const float *, double *, int);
-};
-
-static const vanto_path vanto_paths[] = {
-    {vanto_stages::plain::narrow, vanto_stages::plain::widen},
-#if defined(VANTO_STAGES_HAS_VEX)
-    {vanto_stages::vex::narrow, vanto_stages::vex::widen},
-#endif
-};
-constexpr int vanto_paths_built = sizeof vanto_paths / sizeof vanto_paths[0];
-
-static const vanto_path *vanto_path_in_use = &vanto_paths[0];
-
-static bool vanto_path_runs(int path) {
-    if (path < 0 || path >= vanto_paths_built)
-        return false;
-#if defined(VANTO_STAGES_HAS_VEX)
-    if (path == 1)
-        return cpu::avx2_supported();
-#endif
-    return true;
-}
-
-void vanto_wide_setup() { vanto_wide_use(vanto_path_runs(1) ? 1 : 0); }
-
-unsigned vanto_wide_paths() {
-    unsigned paths = 0;
-    for (int p = 0; p < vanto_paths_built; p++)
-        paths |= vanto_path_runs(p) ? 1u << p : 0u;
-    return paths;
-}
-
-int vanto_wide_use(int path) {
-    const int before = static_cast<int>(vanto_path_in_use - vanto_paths);
-    vanto_path_in_use = &vanto_paths[vanto_path_runs(path) ? path : 0];
-    return before;
-}
-
 void vanto_wide_in(const vanto_wide &w) {
-    const auto narrow = vanto_path_in_use->narrow;
+    const auto narrow = vanto_stages_in_use->narrow;
     for (int k = 0; k < w.inputs; k++)
         narrow(w.sig[k].vec, w.sig[k].stage, w.sig[k].count);
 }
 
 void vanto_wide_out(const vanto_wide &w) {
-    const auto widen = vanto_path_in_use->widen;
+    const auto widen = vanto_stages_in_use->widen;
     for (int k = w.inputs; k < w.inputs + w.outputs; k++)
         widen(w.sig[k].stage, w.sig[k].vec, w.sig[k].count);
 }

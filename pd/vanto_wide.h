@@ -7,6 +7,8 @@
 #include "m_pd.h"
 
 #if PD_FLOATSIZE == 64
+#include "platform/paths.h"
+
 // One signal of the chain: Pd's double vector and its float stage.
 struct vanto_wide_sig {
     t_sample *vec;
@@ -43,12 +45,8 @@ void vanto_wide_zero(const vanto_wide &w);
 // One sample rounded to float as the inputs are.
 float vanto_wide_narrow(double v);
 
-// The paths of the conversions, of the same bits: 0 the plain one (SSE2
-// on x86-64), 1 AVX2's (x86-64 builds only). Setup takes 1 where the
-// processor runs it. vanto_wide_paths tells the paths this build has and
-// this processor runs (bit p for path p); vanto_wide_use takes one of
-// them (else 0) and returns the one before, for the tests to run each.
-void vanto_wide_setup();
-unsigned vanto_wide_paths();
-int vanto_wide_use(int path);
+// The conversions, a vector twin (pd/vanto_stages.h): takes the path for
+// them where it runs (else plain) and returns the one before, for the
+// tests to run each. By its C name, for them to find it in a plug-in.
+extern "C" paths::Path vanto_wide_take(paths::Path p);
 #endif

@@ -34,4 +34,7 @@ inline int lanes_mask(i4 m) { return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
 
+// Eight lanes are two registers here.
+constexpr bool one_register8 = false;
+
 } // namespace cpu

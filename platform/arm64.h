@@ -40,4 +40,7 @@ inline int lanes_mask(i4 m) {
 inline bool all_lanes(i4 m) { return vminvq_u32(reinterpret_cast<uint32x4_t>(m)) != 0; }
 inline bool any_lane(i4 m) { return vmaxvq_u32(reinterpret_cast<uint32x4_t>(m)) != 0; }
 
+// Eight lanes are two registers here.
+constexpr bool one_register8 = false;
+
 } // namespace cpu

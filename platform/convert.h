@@ -5,29 +5,42 @@
 // exact steps. The test reads the samples' patterns as integers, so no
 // compare meets an operand that denormals-are-zero reads as zero.
 //
-// A double is told where 0 < |v| < 2^-126 (SSE2: also |v| = 2^-126): the
+// A double is told where 0 < |v| < FLT_MIN (SSE2: also |v| = FLT_MIN): the
 // float is subnormal or zero, which flush-to-zero would flush, and a
 // double subnormal is itself read as zero under denormals-are-zero. A
 // float is told where it is subnormal: exponent bits 0, mantissa not.
 //
-// SSE2, the x86-64 baseline, converts sixteen lanes a call; elsewhere one
-// lane, by the compiler's scalar conversion. Where AVX2 is compiled in
-// (pd/vanto_stages.cpp's vex build), convert::avx2 converts the same
-// sixteen lanes in fewer instructions.
+// Sixteen lanes a call, by SSE2 (the x86-64 baseline), or by AVX2 where
+// it is compiled in (the vex build of pd/vanto_stages.cpp) in fewer
+// instructions. Pd64's builds are for x86-64; another processor would
+// need its own conversions here.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
-#include <cstring>
 
+#if !defined(__SSE2__)
+#error "tirovane: Pd64's stage conversions are written for SSE2 (x86-64)"
+#endif
 #if defined(__AVX2__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#else
 #include <emmintrin.h>
 #endif
 
 namespace convert {
 
-#if defined(__SSE2__)
+// The boundary of the flushes: FLT_MIN, the least normal float, and its
+// patterns as a float and as a double. Below it in magnitude a float is
+// subnormal. The tests below compare t, a pattern shifted left by one.
+constexpr float least_normal = 0x1p-126f;
+constexpr std::uint32_t least_normal_bits = 0x00800000u;
+constexpr std::uint64_t least_normal_dbits = 0x3810000000000000u;
+static_assert(least_normal == FLT_MIN && __builtin_bit_cast(float, least_normal_bits) == FLT_MIN &&
+              __builtin_bit_cast(double, least_normal_dbits) == FLT_MIN);
+constexpr std::uint32_t least_normal_t = least_normal_bits << 1;
+constexpr std::uint64_t least_normal_dt = least_normal_dbits << 1;
+
 namespace sse2 {
 
 // Both tests below are 0 < t < bound on t, the pattern shifted left by
@@ -41,23 +54,25 @@ inline __m128i narrow4(const double *in, float *out) {
     const __m128d a = _mm_loadu_pd(in), b = _mm_loadu_pd(in + 2);
     _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
     // t - 1 + 2^63 in 64 bits; of its high word alone the test is
-    // t - 1 < 2^-126's t (0x7020000000000000), so 2^-126 is told too.
+    // t - 1 < FLT_MIN's t, so FLT_MIN is told too.
     const __m128i top = _mm_set1_epi64x(0x7fffffffffffffff);
     const __m128i ta = _mm_add_epi64(_mm_slli_epi64(_mm_castpd_si128(a), 1), top);
     const __m128i tb = _mm_add_epi64(_mm_slli_epi64(_mm_castpd_si128(b), 1), top);
     const __m128i high = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castsi128_ps(ta), _mm_castsi128_ps(tb), _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_cmplt_epi32(high, _mm_set1_epi32(static_cast<int>(0x70200000u ^ 0x80000000u)));
+    return _mm_cmplt_epi32(high,
+                           _mm_set1_epi32(static_cast<int>(
+                               static_cast<std::uint32_t>(least_normal_dt >> 32) ^ 0x80000000u)));
 }
 
-// Four floats widened into out; the subnormal lanes set: t < 2^24.
+// Four floats widened into out; the subnormal lanes set: t < FLT_MIN's.
 inline __m128i widen4(const float *in, double *out) {
     const __m128 f = _mm_loadu_ps(in);
     _mm_storeu_pd(out, _mm_cvtps_pd(f));
     _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
     const __m128i t =
         _mm_add_epi32(_mm_slli_epi32(_mm_castps_si128(f), 1), _mm_set1_epi32(0x7fffffff));
-    return _mm_cmplt_epi32(t, _mm_set1_epi32(static_cast<int>(0x00ffffffu ^ 0x80000000u)));
+    return _mm_cmplt_epi32(t, _mm_set1_epi32(static_cast<int>((least_normal_t - 1) ^ 0x80000000u)));
 }
 
 // The lanes set in four groups' masks, 4g + i for lane i of group g: one
@@ -79,9 +94,9 @@ constexpr int lanes = 16;
 #if defined(__AVX2__)
 // The same conversions four doubles (eight floats) an instruction, and
 // the same tests, doubles' on whole 64-bit lanes: t - 1 + 2^63 against
-// 2^-126's t - 1 + 2^63 by AVX2's signed 64-bit compare, so 2^-126 itself
-// is not told. The functions are for one object's entries only, inlined
-// there (pd/vanto_stages.cpp).
+// FLT_MIN's t - 1 + 2^63 by AVX2's signed 64-bit compare, so FLT_MIN
+// itself is not told. The functions are for one object's entries only,
+// inlined there (pd/vanto_stages.cpp).
 namespace avx2 {
 
 inline __m256i narrow4(const double *in, float *out) {
@@ -90,7 +105,7 @@ inline __m256i narrow4(const double *in, float *out) {
     const __m256i t = _mm256_add_epi64(_mm256_slli_epi64(_mm256_castpd_si256(a), 1),
                                        _mm256_set1_epi64x(0x7fffffffffffffff));
     return _mm256_cmpgt_epi64(
-        _mm256_set1_epi64x(static_cast<long long>(0x701fffffffffffffu ^ 0x8000000000000000u)), t);
+        _mm256_set1_epi64x(static_cast<long long>((least_normal_dt - 1) ^ 0x8000000000000000u)), t);
 }
 
 inline __m256i widen8(const float *in, double *out) {
@@ -99,12 +114,13 @@ inline __m256i widen8(const float *in, double *out) {
     const __m256i t =
         _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(_mm256_loadu_ps(in)), 1),
                          _mm256_set1_epi32(0x7fffffff));
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(0x00ffffffu ^ 0x80000000u)), t);
+    return _mm256_cmpgt_epi32(
+        _mm256_set1_epi32(static_cast<int>((least_normal_t - 1) ^ 0x80000000u)), t);
 }
 
 inline bool none(__m256i m) { return _mm256_testz_si256(m, m) != 0; }
 
-inline unsigned narrow(const double *in, float *out) {
+inline unsigned narrow_groups(const double *in, float *out) {
     const __m256i m0 = narrow4(in, out), m1 = narrow4(in + 4, out + 4),
                   m2 = narrow4(in + 8, out + 8), m3 = narrow4(in + 12, out + 12);
     if (__builtin_expect(none(_mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3))),
@@ -116,7 +132,7 @@ inline unsigned narrow(const double *in, float *out) {
     return bits(m0) | bits(m1) << 4 | bits(m2) << 8 | bits(m3) << 12;
 }
 
-inline unsigned widen(const float *in, double *out) {
+inline unsigned widen_groups(const float *in, double *out) {
     const __m256i m0 = widen8(in, out), m1 = widen8(in + 8, out + 8);
     if (__builtin_expect(none(_mm256_or_si256(m0, m1)), 1))
         return 0;
@@ -129,33 +145,23 @@ inline unsigned widen(const float *in, double *out) {
 } // namespace avx2
 #endif
 
+// The conversions of this build: AVX2's where it is compiled in.
 inline unsigned narrow(const double *in, float *out) {
+#if defined(__AVX2__)
+    return avx2::narrow_groups(in, out);
+#else
     return sse2::lanes_of(sse2::narrow4(in, out), sse2::narrow4(in + 4, out + 4),
                           sse2::narrow4(in + 8, out + 8), sse2::narrow4(in + 12, out + 12));
+#endif
 }
 
 inline unsigned widen(const float *in, double *out) {
+#if defined(__AVX2__)
+    return avx2::widen_groups(in, out);
+#else
     return sse2::lanes_of(sse2::widen4(in, out), sse2::widen4(in + 4, out + 4),
                           sse2::widen4(in + 8, out + 8), sse2::widen4(in + 12, out + 12));
-}
-#else
-constexpr int lanes = 1;
-
-inline unsigned narrow(const double *in, float *out) {
-    out[0] = static_cast<float>(in[0]);
-    std::uint64_t u;
-    std::memcpy(&u, in, sizeof u);
-    const std::uint64_t mag = u & 0x7fffffffffffffffu;
-    return mag != 0 && mag < 0x3810000000000000u ? 1u : 0u;
-}
-
-inline unsigned widen(const float *in, double *out) {
-    out[0] = in[0];
-    std::uint32_t u;
-    std::memcpy(&u, in, sizeof u);
-    const std::uint32_t mag = u & 0x7fffffffu;
-    return mag != 0 && mag < 0x00800000u ? 1u : 0u;
-}
 #endif
+}
 
 } // namespace convert

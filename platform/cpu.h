@@ -12,7 +12,10 @@
 // - opaque(v): a value the compiler may not look through, so that a
 //   product with 1 or 0 is computed at run time, under the modes then in
 //   force (a subnormal times 1 is 0 under flush-to-zero);
-// - lanes_mask, all_lanes, any_lane on i4 compare results.
+// - lanes_mask, all_lanes, any_lane on i4 compare results;
+// - one_register8: whether eight lanes (platform/v8.h) are one register in
+//   this build, and then all_lanes on i8 too;
+// - avx2_supported() on x86: whether the processor and system run AVX2.
 // The compiler's target picks the family.
 #pragma once
 

@@ -1,6 +1,6 @@
-// Portable operations on four lanes (platform/v4.h), built on the
-// compilers' vector extensions; the few that need an instruction of
-// their own come from platform/cpu.h.
+// Portable operations on four lanes (platform/v4.h) and eight
+// (platform/v8.h), built on the compilers' vector extensions; the few
+// that need an instruction of their own come from platform/cpu.h.
 #pragma once
 
 #include <cstring>
@@ -11,8 +11,8 @@
 
 namespace simd {
 
-inline f4 load(const float *p) {
-    f4 v;
+template <class V = f4> inline V load(const float *p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -21,7 +21,7 @@ inline i4 load_bits(const float *p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store(float *p, f4 v) { std::memcpy(p, &v, sizeof v); }
+template <class V> inline void store(float *p, V v) { std::memcpy(p, &v, sizeof v); }
 
 inline f4 splat(float x) { return f4{x, x, x, x}; }
 inline i4 splat_bits(std::int32_t x) { return i4{x, x, x, x}; }
@@ -47,20 +47,23 @@ using cpu::all_lanes;
 using cpu::any_lane;
 using cpu::lanes_mask;
 
-// Eight lanes where they are one register in this build (the runs then
-// take eight samples a step), and their few operations.
-#if defined(CPU_LANES8)
-#define SIMD_LANES8 1
-inline f8 load8(const float *p) {
-    f8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// The lanes of a vector type, four or eight; eight lanes from two fours
+// (lo, then hi); and four lanes as V, twice over for eight.
+template <class V> constexpr int width = static_cast<int>(sizeof(V) / sizeof(float));
+template <class V> V join(f4 lo, f4 hi);
+template <class V> inline V spread(f4 x) { return join<V>(x, x); }
+template <> inline f4 spread<f4>(f4 x) { return x; }
+// The lower and upper four lanes: of four lanes, both are the four.
+inline f4 lower(f4 v) { return v; }
+inline f4 upper(f4 v) { return v; }
+
+// Eight lanes where they are one register (cpu::one_register8), and their
+// few operations.
+#if defined(__AVX__)
+template <> inline f8 join<f8>(f4 lo, f4 hi) {
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
-inline void store(float *p, f8 v) { std::memcpy(p, &v, sizeof v); }
-inline f8 splat8(float x) { return f8{x, x, x, x, x, x, x, x}; }
 inline f8 abs(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7FFFFFFF); }
-// Lanes 0-3 of lo, then lanes 0-3 of hi; and the lower and upper four.
-inline f8 join(f4 lo, f4 hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
 inline f4 lower(f8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline f4 upper(f8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 #endif

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "platform/v4.h"
@@ -55,9 +56,28 @@ template <env_t bits> inline bool env_has() {
 
 inline void opaque(float &v) { asm("" : "+x"(v)); }
 
-// Whether the processor and the system run AVX2 (the compiler's check of
-// cpuid, and of xgetbv for the saved register state).
-inline bool avx2_supported() { return __builtin_cpu_supports("avx2"); }
+// Whether the processor and the system run AVX2, asked of the processor
+// itself (the compiler's own check needs its runtime's __cpu_model, which
+// not every link provides): cpuid leaf 1 for AVX and for OSXSAVE, the
+// system's use of xsave; xgetbv for the register state it saves, XMM and
+// YMM both; leaf 7 for AVX2.
+inline bool avx2_supported() {
+    unsigned int a, b, c, d;
+    __cpuid(0, a, b, c, d);
+    if (a < 7)
+        return false;
+    __cpuid(1, a, b, c, d);
+    constexpr unsigned int osxsave = 1u << 27, avx = 1u << 28;
+    if ((c & (osxsave | avx)) != (osxsave | avx))
+        return false;
+    unsigned int xcr0, xcr0_high;
+    asm volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+    (void)xcr0_high;
+    if ((xcr0 & 6u) != 6u)
+        return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & 1u << 5) != 0;
+}
 
 // The lanes one and two samples later: lane 3 (lanes 2-3) of before, then
 // the first lanes of v. Two byte shifts and an or; the compilers' own
@@ -75,10 +95,12 @@ inline int lanes_mask(i4 m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
 
+// Eight lanes in one register (platform/v8.h) where AVX is compiled in.
 #if defined(__AVX__)
-// Eight lanes in one register (platform/v8.h).
-#define CPU_LANES8 1
+constexpr bool one_register8 = true;
 inline bool all_lanes(i8 m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xFF; }
+#else
+constexpr bool one_register8 = false;
 #endif
 
 } // namespace cpu

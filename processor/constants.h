@@ -7,14 +7,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "platform/cpu.h"
 #include "platform/flavour.h"
+#include "processor/product.h"
 #include "util/floatbits.h"
 
 namespace phasor {
-
-using flavour::windows_order;
 
 using floatbits::bits;
 using floatbits::from_bits;
@@ -65,7 +66,7 @@ inline Side side_of(float held_freq, Rate r, bool enabled) {
     s.enable = enable;
     const float w = held_freq * enable;
     s.period = r.rate / w;
-    s.slope = (enable * r.inv_rate) * held_freq;
+    s.slope = slope_of(enable, r.inv_rate, held_freq);
     s.period_mag = std::fabs(s.period);
     s.period_mag2 = 2.0f * s.period_mag;
     // A normal w, as every frequency that a run takes: a number, neither 0
@@ -115,7 +116,10 @@ struct Constants {
     // binade.
     float count_bound;
 
-    // The phase of a count on a side, in the build's product order.
+    // The phase of a count on a side: phase_product's order for one lane,
+    // written out (through phase_product the runs take some 2 % more
+    // instructions, make bench-instructions shows; the differential tests
+    // hold both to the rule's bits).
     float phase_of(float elapsed, const Side &s) const {
         if constexpr (windows_order)
             return ((elapsed * rate.inv_rate) * held_freq) * s.enable;
@@ -160,5 +164,46 @@ inline Constants constants_of(float held_freq, Rate r) {
     }
     return k;
 }
+
+// The constants in force over a block: those of the held frequency, in
+// the processor's keeping (see kept_holds()), replaced whole when another
+// is taken in, and its side for enable 0, made at the first stopped
+// sample after that (a division saved where nothing stops).
+class InForce {
+  public:
+    explicit InForce(Constants &k) : k_(k) {}
+
+    const Constants &constants() const { return k_; }
+
+    void take(float held_freq) {
+        // Made where they stay: an assignment would build them aside and
+        // copy them, at every period that begins at another frequency.
+        new (&k_) Constants(constants_of(held_freq, k_.rate));
+        have_stopped_ = false;
+    }
+
+    // The same, for constants already made (by constants_of).
+    void adopt(const Constants &k) {
+        k_ = k;
+        have_stopped_ = false;
+    }
+
+    const Side &side(bool enabled) {
+        if (enabled)
+            return k_.running;
+        if (!have_stopped_) {
+            stopped_ = side_of(k_.held_freq, k_.rate, false);
+            have_stopped_ = true;
+        }
+        return stopped_;
+    }
+
+  private:
+    // (take() builds over the old ones, which need no destructor.)
+    static_assert(std::is_trivially_destructible_v<Constants>);
+    Constants &k_;
+    Side stopped_; // (read only once made)
+    bool have_stopped_ = false;
+};
 
 } // namespace phasor

@@ -11,21 +11,10 @@
 #include <cmath>
 
 #include "platform/cpu.h"
-#include "platform/flavour.h"
+#include "processor/product.h"
 #include "processor/state.h"
 
 namespace phasor {
-
-enum class Order {
-    // phase = ((enable * inv_rate) * held_freq) * elapsed; a NaN
-    // frequency does not count as negative.
-    linux_build,
-    // phase = ((elapsed * inv_rate) * held_freq) * enable; a NaN
-    // frequency counts as negative.
-    windows_build,
-};
-
-constexpr Order native = flavour::windows_order ? Order::windows_build : Order::linux_build;
 
 struct Rule {
     Order order = native;
@@ -76,14 +65,11 @@ struct Rule {
 
         float phase, sign;
         if (order == Order::linux_build) {
-            const float a = enable * inv_rate;
-            const float b = a * held_freq;
-            phase = b * elapsed;
+            const float slope = slope_of(enable, inv_rate, held_freq);
+            phase = phase_product<Order::linux_build>(elapsed, enable, inv_rate, held_freq, slope);
             sign = w < 0.0f ? 1.0f : 0.0f;
         } else {
-            const float a = elapsed * inv_rate;
-            const float b = a * held_freq;
-            phase = b * enable;
+            phase = phase_product<Order::windows_build>(elapsed, enable, inv_rate, held_freq, 0.0f);
             sign = (w < 0.0f || std::isnan(w)) ? 1.0f : 0.0f;
         }
         // The reset wins over a NaN or infinite frequency: while it holds,

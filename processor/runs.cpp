@@ -1,5 +1,7 @@
 #include "processor/runs.h"
 
+#include <type_traits>
+
 #include "platform/simd.h"
 #include "processor/step.h"
 
@@ -8,15 +10,11 @@
 // instructions that hand-written intrinsics would, and on armhf, where no
 // vector unit may be assumed, scalar VFP code that follows FPSCR like the
 // scalar step. On x86-64 it is compiled once more with AVX2, as the vex
-// path (PHASOR_RUNS_PATH, processor/runs_path.h). Every function of the
-// runs is inlined into the two entries (flatten), so that a path shares
-// no out-of-line code with the rest of the build, which a linker could
-// otherwise pick from the other path's object.
-#ifndef PHASOR_RUNS_PATH
-#define PHASOR_RUNS_PATH plain
-#endif
-
-namespace phasor::PHASOR_RUNS_PATH {
+// build of a twin (platform/paths.h; VANTO_PATH names the build). Every
+// function of the runs is inlined into the two entries (flatten), so that
+// a build shares no out-of-line code with the rest, which a linker could
+// otherwise pick from the other build's object.
+namespace phasor::VANTO_PATH {
 
 namespace {
 
@@ -64,22 +62,22 @@ struct Group {
     bool steady;
 };
 
-// The phases of four counts, in the build's product order (enable 1).
-RUN_PART f4 phases(const Lanes &v, f4 elapsed) {
-    if constexpr (windows_order)
-        return ((elapsed * v.inv_rate) * v.held_freq) * splat(1.0f);
-    else
-        return v.slope * elapsed;
+// The phases of counts, in the build's product order (enable 1).
+template <class V> RUN_PART V phases(const Lanes &v, V elapsed) {
+    return phase_product<native>(elapsed, simd::spread<V>(splat(1.0f)), simd::spread<V>(v.inv_rate),
+                                 simd::spread<V>(v.held_freq), simd::spread<V>(v.slope));
 }
 
 // Stores the outputs of lanes [0, q) from the phases before them, each
-// lifted by the sign term of the sample before it.
-template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 sign_before, int q) {
+// lifted by the sign term of the sample before it: q is short of the
+// lanes in a last group of four only.
+template <bool nocheck, class V>
+RUN_PART void outputs(float *out, V phase_before, V sign_before, int q = simd::width<V>) {
     if constexpr (nocheck) {
         // 0 <= phase < 1, never subnormal, sign 0: fmodf(phase + 0, 1) is
         // the phase.
         (void)sign_before;
-        if (q == 4) {
+        if (q == simd::width<V>) {
             simd::store(out, phase_before);
             return;
         }
@@ -90,8 +88,10 @@ template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 si
         if (q > 2)
             out[2] = phase_before[2];
     } else {
-        const f4 a = phase_before + sign_before;
-        if (q == 4 && all_lanes(simd::abs(a) < splat(1.0f))) {
+        const V a = phase_before + sign_before;
+        // (Always so in a common group, whose periods are at most 2^20
+        // samples; the lanes stay the rule's whatever they hold.)
+        if (q == simd::width<V> && all_lanes(simd::abs(a) < simd::spread<V>(splat(1.0f)))) {
             simd::store(out, a);
             return;
         }
@@ -99,35 +99,6 @@ template <bool nocheck> RUN_PART void outputs(float *out, f4 phase_before, f4 si
             out[j] = rem1(a[j]);
     }
 }
-
-#if defined(SIMD_LANES8)
-// The same for eight lanes, all stored.
-RUN_PART f8 phases(const Lanes &v, f8 elapsed) {
-    if constexpr (windows_order)
-        return ((elapsed * simd::join(v.inv_rate, v.inv_rate)) *
-                simd::join(v.held_freq, v.held_freq)) *
-               simd::splat8(1.0f);
-    else
-        return simd::join(v.slope, v.slope) * elapsed;
-}
-
-template <bool nocheck> RUN_PART void outputs(float *out, f8 phase_before, f8 sign_before) {
-    if constexpr (nocheck) {
-        (void)sign_before;
-        simd::store(out, phase_before);
-    } else {
-        const f8 a = phase_before + sign_before;
-        // (Always so in a common group, whose periods are at most 2^20
-        // samples; the lanes stay the rule's whatever they hold.)
-        if (all_lanes(simd::abs(a) < simd::splat8(1.0f))) {
-            simd::store(out, a);
-            return;
-        }
-        for (int j = 0; j < 8; j++)
-            out[j] = rem1(a[j]);
-    }
-}
-#endif
 
 // Leaves the state at lane q - 1 of a group. (The lanes come by value:
 // an index that is not a constant would keep the group in memory.)
@@ -171,54 +142,44 @@ RUN_PART float entry_bound(const State &st, const Constants &k, float first_freq
 }
 
 // The steps of eight samples of the common groups, from the counts t of
-// the next four: the counts for the samples after them.
-#if defined(SIMD_LANES8)
-// Where eight lanes are one register, a step of eight is one group of
-// eight, with the bits and decisions of two groups of four
+// the next four: the counts for the samples after them. A step is one
+// vector of eight lanes where they are one register in this build (the
+// vex path), else two of four, with the same bits and decisions
 // (doc/exactness.md).
-template <bool nocheck>
+template <bool nocheck, class V>
 RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
                           int avail, f4 t) {
-    const f8 minus1 = simd::splat8(-1.0f), one = simd::splat8(1.0f), eight = simd::splat8(8.0f);
-    const f8 plain_bound = simd::join(v.plain_bound, v.plain_bound);
-    const f8 sign = simd::join(v.sign, v.sign);
-    f8 c = simd::join(t, t + splat(4.0f)), last = c;
+    constexpr int n = simd::width<V>, vectors = 8 / n;
+    const V minus1 = simd::spread<V>(splat(-1.0f)), one = simd::spread<V>(splat(1.0f)),
+            eight = simd::spread<V>(splat(8.0f)), plain_bound = simd::spread<V>(v.plain_bound);
+    // The counts of each vector of a step, and those of the last step.
+    V c[vectors], last[vectors];
+    if constexpr (vectors == 1)
+        c[0] = simd::join<V>(t, t + splat(4.0f));
+    else
+        c[0] = t, c[1] = t + splat(4.0f);
+    for (int k = 0; k < vectors; k++)
+        last[k] = c[k];
     const int from = done;
     for (; done + 8 <= avail; done += 8) {
-        if (!all_lanes((minus1 < simd::load8(reset + done)) & (c < plain_bound)))
-            break;
-        outputs<nocheck>(out + done, phases(v, c - one), sign);
-        last = c;
-        c = c + eight;
-    }
-    if (done != from) {
-        g.elapsed = simd::upper(last);
-        g.phase_before = phases(v, g.elapsed - splat(1.0f));
-    }
-    return simd::lower(c);
-}
-#else
-// Two groups of four.
-template <bool nocheck>
-RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
-                          int avail, f4 t) {
-    const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f), eight = splat(8.0f);
-    for (; done + 8 <= avail; done += 8) {
-        const f4 t1 = t + four;
-        const i4 go = (minus1 < load(reset + done)) & (minus1 < load(reset + done + 4)) &
-                      (t1 < v.plain_bound);
+        // (The last vector's counts are the step's highest.)
+        auto go = c[vectors - 1] < plain_bound;
+        for (int k = 0; k < vectors; k++)
+            go = go & (minus1 < simd::load<V>(reset + done + k * n));
         if (!all_lanes(go))
             break;
-        const f4 tm = t - one;
-        outputs<nocheck>(out + done, phases(v, tm), v.sign, 4);
-        g.phase_before = phases(v, tm + four);
-        outputs<nocheck>(out + done + 4, g.phase_before, v.sign, 4);
-        g.elapsed = t1;
-        t = t + eight; // (not t1 + 4: one add per step of the chain)
+        for (int k = 0; k < vectors; k++) {
+            outputs<nocheck>(out + done + k * n, phases(v, c[k] - one), simd::spread<V>(v.sign));
+            last[k] = c[k];
+            c[k] = c[k] + eight;
+        }
     }
-    return t;
+    if (done != from) {
+        g.elapsed = simd::upper(last[vectors - 1]);
+        g.phase_before = phases(v, g.elapsed - splat(1.0f));
+    }
+    return simd::lower(c[0]);
 }
-#endif
 
 // The common groups, all running without a wrap: each count is the one
 // before plus 1, and the frequency input is not read. Eight samples at a
@@ -228,10 +189,11 @@ template <bool nocheck>
 RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float *out, int &done,
                             int avail) {
     const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f);
-    const f4 t = steady_eights<nocheck>(g, v, reset, out, done, avail, g.unwrapped);
+    using Eight = std::conditional_t<cpu::one_register8, f8, f4>;
+    const f4 t = steady_eights<nocheck, Eight>(g, v, reset, out, done, avail, g.unwrapped);
     if (done + 4 <= avail && all_lanes((minus1 < load(reset + done)) & (t < v.plain_bound))) {
         g.phase_before = phases(v, t - one);
-        outputs<nocheck>(out + done, g.phase_before, v.sign, 4);
+        outputs<nocheck>(out + done, g.phase_before, v.sign);
         g.elapsed = t;
         g.unwrapped = t + four;
         done += 4;
@@ -345,35 +307,45 @@ RUN_PART void tail_lanes(const Lanes &v, const float *reset, const float *freq, 
 // - each output lifted by the sign term of the sample before it, which is
 //   the held frequency's on a running sample and 0 on a stopped one.
 // The common group (all running, no wrap) is a counter plus one product.
-// One stretch of a run, from sample `start` on, under the constants k:
-// returns where it ended, and at_start tells that it ended before a
-// sample that may take in another frequency, with the state left at the
-// sample before it.
-template <bool nocheck>
-RUN_PART int stretch(State &st, const Constants &k, const float *freq, const float *reset,
-                     float *out, int start, int avail, bool &at_start) {
+// The lanes of a run's constants, for counts below bound.
+RUN_PART Lanes lanes_of(const Constants &k, float bound) {
     const Side &s = k.running;
-    const float bound = entry_bound(st, k, freq[start]);
-    if (bound == 0.0f)
-        return start;
-    const float el = st.elapsed;
     const float plain_bound = s.period_mag < bound ? s.period_mag : bound;
-    const Lanes v = {
-        splat(s.period_mag),    splat(bound),
-        splat(plain_bound),     splat(s.slope),
-        splat(k.rate.inv_rate), splat(k.held_freq),
-        splat(s.sign),          simd::splat_bits(static_cast<std::int32_t>(bits(k.held_freq)))};
-    const f4 steps = {1.0f, 2.0f, 3.0f, 4.0f};
+    return {splat(s.period_mag),    splat(bound),
+            splat(plain_bound),     splat(s.slope),
+            splat(k.rate.inv_rate), splat(k.held_freq),
+            splat(s.sign),          simd::splat_bits(static_cast<std::int32_t>(bits(k.held_freq)))};
+}
+
+// The group before the first, from the current count el: lane 3 that
+// count, lane 2 below it, as the entry checks proved the first sample's
+// hold.
+RUN_PART Group group_before(float el, const Lanes &v) {
     Group g;
-    // Lane 3 the current count; lane 2 below it, as the entry checks
-    // proved the first sample's hold.
     g.elapsed = f4{el, el, -1.0f, el};
     // (Set by the first group.)
     g.phase_before = splat(0.0f);
     g.sign = v.sign;
-    g.unwrapped = splat(el) + steps;
+    g.unwrapped = splat(el) + f4{1.0f, 2.0f, 3.0f, 4.0f};
     g.first_unproven = false;
     g.steady = bits(el) != 0;
+    return g;
+}
+
+// One stretch of a run, from sample `start` on, under the constants k:
+// returns where it ended, and at_start tells that it ended before a
+// sample that may take in another frequency, with the state left at the
+// sample before it. Its set-up, then its groups.
+template <bool nocheck>
+RUN_PART int stretch(State &st, const Constants &k, const float *freq, const float *reset,
+                     float *out, int start, int avail, bool &at_start) {
+    const float bound = entry_bound(st, k, freq[start]);
+    if (bound == 0.0f)
+        return start;
+    const Lanes v = lanes_of(k, bound);
+    Group g = group_before(st.elapsed, v);
+    const Side &s = k.running;
+    const f4 steps = {1.0f, 2.0f, 3.0f, 4.0f};
     int done = start;
     for (;;) {
         if (g.steady && steady_groups<nocheck>(g, v, reset, out, done, avail))
@@ -408,7 +380,7 @@ RUN_PART int stretch(State &st, const Constants &k, const float *freq, const flo
             settle(st, k, c.elapsed, phase_before, c.sign, q);
             return done + q;
         }
-        outputs<nocheck>(out + done, phase_before, sign_before, 4);
+        outputs<nocheck>(out + done, phase_before, sign_before);
         g.elapsed = c.elapsed;
         g.phase_before = phase_before;
         g.sign = c.sign;
@@ -444,10 +416,9 @@ RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, float *out
     // rem(count, s) where it is one of its shortcuts (rising_ok: the
     // count is counted as elapsed + 1).
     const float count = count_before(st.elapsed) + 1.0f;
-    const float m = std::fabs(count);
-    if (!(m < s.period_mag2))
+    if (!rem_shortcut(count, s))
         return false;
-    const float elapsed = m < s.period_mag ? count : std::copysign(m - s.period_mag, count);
+    const float elapsed = rem(count, s);
     // The output is the phase before lifted by its sign term: with nocheck
     // (the run's constants had it too) the phase itself, as in outputs().
     float y;
@@ -533,4 +504,6 @@ __attribute__((flatten)) int run_still(State &st, const float *freq, float *out,
     return done;
 }
 
-} // namespace phasor::PHASOR_RUNS_PATH
+const Runs runs = {run_rising, run_still};
+
+} // namespace phasor::VANTO_PATH

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <new>
-#include <type_traits>
 
 #include "platform/cpu.h"
 #include "processor/constants.h"
@@ -15,12 +13,13 @@
 namespace phasor {
 
 // fmodf(a, period), exactly: a itself below |period|, one exact
-// subtraction (Sterbenz) below 2 |period|, the library otherwise. Float
-// compares are safe under denormals-are-zero: a flushed compare is true
-// only when the real one is. The difference is never subnormal, which
-// flush-to-zero would change: a = (elapsed + 1) * run is 0, NaN or at
-// least 2^-25 in magnitude, so |period| > 2^-26 and the difference is a
-// multiple of its ulp. copysign keeps a zero's sign in any rounding mode.
+// subtraction (Sterbenz) below 2 |period| (rem_shortcut tells which a
+// these two take), the library otherwise. Float compares are safe under
+// denormals-are-zero: a flushed compare is true only when the real one
+// is. The difference is never subnormal, which flush-to-zero would
+// change: a = (elapsed + 1) * run is 0, NaN or at least 2^-25 in
+// magnitude, so |period| > 2^-26 and the difference is a multiple of its
+// ulp. copysign keeps a zero's sign in any rounding mode.
 inline float rem(float a, const Side &s) {
     const float m = std::fabs(a);
     if (m < s.period_mag)
@@ -31,6 +30,9 @@ inline float rem(float a, const Side &s) {
         return std::copysign(0.0f, a);
     return std::fmod(a, s.period);
 }
+
+// Whether rem(a, s) is one of its two shortcuts.
+inline bool rem_shortcut(float a, const Side &s) { return std::fabs(a) < s.period_mag2; }
 
 // fmodf(b, 1.0f) the same way.
 inline float rem1(float b) {
@@ -52,47 +54,6 @@ inline float count_before(float elapsed) {
     cpu::opaque(minus_one);
     return minus_one;
 }
-
-// The constants in force over a block: those of the held frequency, in
-// the processor's keeping (see kept_holds()), replaced whole when another
-// is taken in, and its side for enable 0, made at the first stopped
-// sample after that (a division saved where nothing stops).
-class InForce {
-  public:
-    explicit InForce(Constants &k) : k_(k) {}
-
-    const Constants &constants() const { return k_; }
-
-    void take(float held_freq) {
-        // Made where they stay: an assignment would build them aside and
-        // copy them, at every period that begins at another frequency.
-        new (&k_) Constants(constants_of(held_freq, k_.rate));
-        have_stopped_ = false;
-    }
-
-    // The same, for constants already made (by constants_of).
-    void adopt(const Constants &k) {
-        k_ = k;
-        have_stopped_ = false;
-    }
-
-    const Side &side(bool enabled) {
-        if (enabled)
-            return k_.running;
-        if (!have_stopped_) {
-            stopped_ = side_of(k_.held_freq, k_.rate, false);
-            have_stopped_ = true;
-        }
-        return stopped_;
-    }
-
-  private:
-    // (take() builds over the old ones, which need no destructor.)
-    static_assert(std::is_trivially_destructible_v<Constants>);
-    Constants &k_;
-    Side stopped_; // (read only once made)
-    bool have_stopped_ = false;
-};
 
 // Whether constants made in an earlier block are those constants_of
 // would make now: for the same held frequency and rate, under the same

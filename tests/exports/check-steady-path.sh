@@ -28,9 +28,9 @@ body() {
 # Call instructions: x86 call, ARM bl/blx/blr (branches that link).
 calls() { grep -E '[[:space:]](call[a-z]*|bl|blx|blr)[[:space:]]' || true; }
 
-# Each path of the runs (processor/runs_path.h): plain always, vex where
-# the file has it (x86-64), and then all of it: a vex path without its
-# steady run would be a build gone wrong.
+# Each build of the runs, a vector twin (platform/paths.h): plain always,
+# vex where the file has it (x86-64), and then all of it: a vex build
+# without its steady run would be a build gone wrong.
 paths=plain
 grep -q 'phasor::vex::' "$tmp/asm" && paths="plain vex"
 for path in $paths; do

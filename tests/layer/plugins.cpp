@@ -152,55 +152,60 @@ float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {
 #endif
 }
 
-const char *wide_path_name(int path) { return path == 1 ? "AVX2" : "plain"; }
+const char *wide_path_name(int path) { return paths::name(static_cast<paths::Path>(path)); }
 
 #if PD_FLOATSIZE == 64
+namespace {
+
+TakePath wide_take(const Plugin &p) { return lookup<TakePath>(p, "vanto_wide_take"); }
+
+// The path the plug-in takes when asked for path, leaving it as it was.
+int wide_path_taken(const Plugin &p, int path) {
+    const TakePath take = wide_take(p);
+    if (!take)
+        return -1;
+    const paths::Path before = take(static_cast<paths::Path>(path));
+    return static_cast<int>(take(before));
+}
+
+} // namespace
+
 std::string wide_path_missing(const Plugin &p, int path) {
-    const auto paths = lookup<unsigned (*)()>(p, "_Z16vanto_wide_pathsv");
-    if (!paths)
-        return "no vanto_wide_paths";
-    const bool has = (paths() >> path & 1) != 0;
+    const bool has = wide_path_taken(p, path) == path;
     if (path == 0) {
         EXPECT_TRUE(has) << "the plain path runs everywhere";
         return has ? "" : "no plain path";
     }
-#if defined(__x86_64__)
-    if (!cpu::avx2_supported()) {
-        EXPECT_FALSE(has) << "AVX2 path offered without AVX2";
+    if (!paths::built(paths::Path::vex)) {
+        EXPECT_FALSE(has) << "AVX2 path taken off x86-64";
+        return "this build has no AVX2 path (built for x86-64 only)";
+    }
+    if (!paths::runs(paths::Path::vex)) {
+        EXPECT_FALSE(has) << "AVX2 path taken without AVX2";
         return "the AVX2 path could not be tested: this processor lacks AVX2";
     }
     EXPECT_TRUE(has) << "an x86-64 plug-in has the AVX2 path";
     return has ? "" : "the plug-in lacks its AVX2 path";
-#else
-    EXPECT_FALSE(has) << "AVX2 path offered off x86-64";
-    return "this build has no AVX2 path (built for x86-64 only)";
-#endif
 }
 
 OnWidePath::OnWidePath(const Plugin &p, int path)
-    : use_(lookup<int (*)(int)>(p, "_Z14vanto_wide_usei")), before_(use_ ? use_(path) : 0) {}
+    : OnPath(wide_take(p), static_cast<paths::Path>(path)) {}
 
-OnWidePath::~OnWidePath() {
-    if (use_)
-        use_(before_);
-}
-
-int wide_path_of_setup(const Plugin &p) {
-    const auto use = lookup<int (*)(int)>(p, "_Z14vanto_wide_usei");
-    if (!use)
+int wide_path_at_load(const Plugin &p) {
+    const TakePath take = wide_take(p);
+    if (!take)
         return -1;
     // Taking any path returns the one before, which is then taken again.
-    const int chosen = use(0);
-    use(chosen);
-    return chosen;
+    const paths::Path chosen = take(paths::Path::plain);
+    take(chosen);
+    return static_cast<int>(chosen);
 }
 #else
 std::string wide_path_missing(const Plugin &, int path) {
     return path == 0 ? "" : "a 32-bit Pd's build converts nothing";
 }
 
-OnWidePath::OnWidePath(const Plugin &, int) {}
-OnWidePath::~OnWidePath() = default;
+OnWidePath::OnWidePath(const Plugin &, int) : OnPath(nullptr, paths::Path::plain) {}
 #endif
 
 std::vector<int> wide_paths_here(const Plugin &p) {

@@ -8,6 +8,7 @@
 #include "pd/vanto.h"
 #include "platform/cpu.h"
 #include "tests/host/host.h"
+#include "tests/processor/on_path.h"
 #include "tests/support/fpenv.h"
 
 struct Plugin {
@@ -48,9 +49,9 @@ inline float as_float(t_sample v) { return v; }
 inline t_sample as_sample(float f) { return f; }
 #endif
 
-// The paths of Pd64's stage conversions in a plug-in (pd/vanto_wide.h):
-// 0 plain (SSE2 on x86-64), 1 AVX2's. A 32-bit Pd's build converts
-// nothing: its one path 0 stands for that.
+// The paths of Pd64's stage conversions in a plug-in (pd/vanto_wide.h), as
+// their numbers in paths::Path: 0 plain (SSE2 on x86-64), 1 AVX2's. A
+// 32-bit Pd's build converts nothing: its one path 0 stands for that.
 constexpr int wide_paths = PD_FLOATSIZE == 64 ? 2 : 1;
 const char *wide_path_name(int path);
 // Why the plug-in's path cannot be tested here, or "" where it can: a
@@ -59,21 +60,14 @@ std::string wide_path_missing(const Plugin &p, int path);
 // The paths that can be tested here, for a test to run on each.
 std::vector<int> wide_paths_here(const Plugin &p);
 // While alive, the plug-in converts by the given path (one it has), then
-// by the one before.
-class OnWidePath {
+// by the one before (tests/processor/on_path.h).
+class OnWidePath : public OnPath {
   public:
     OnWidePath(const Plugin &p, int path);
-    ~OnWidePath();
-    OnWidePath(const OnWidePath &) = delete;
-    OnWidePath &operator=(const OnWidePath &) = delete;
-
-  private:
-    int (*use_)(int) = nullptr;
-    int before_ = 0;
 };
 #if PD_FLOATSIZE == 64
-// The path the plug-in's setup took.
-int wide_path_of_setup(const Plugin &p);
+// The path the plug-in took at load.
+int wide_path_at_load(const Plugin &p);
 #endif
 
 // Pd64's layer makes one allocation more at creation (its staging

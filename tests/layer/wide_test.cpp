@@ -178,12 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, Pd64Stages, ::testing::Range(0, wide_paths),
                              return std::string(wide_path_name(i.param));
                          });
 
-// Class setup takes AVX2's conversions where the processor runs them.
-TEST(Pd64StagePaths, SetupTakesTheAVX2PathWhereItRuns) {
+// The load takes AVX2's conversions where the processor runs them.
+TEST(Pd64StagePaths, TheLoadTakesTheAVX2PathWhereItRuns) {
     load_all();
     for (const Plugin *p : {&tirovane_plugin(), &vtest_plugin()}) {
         SCOPED_TRACE(p->file);
-        EXPECT_EQ(wide_path_of_setup(*p), wide_path_missing(*p, 1).empty() ? 1 : 0);
+        EXPECT_EQ(wide_path_at_load(*p), wide_path_missing(*p, 1).empty() ? 1 : 0);
     }
 }
 

@@ -4,7 +4,8 @@
 # objects may define too: a linker that met an inline function's copy
 # here and in a plain object could keep the AVX2 one for everyone, and a
 # processor without AVX2 would then fault in the plain path. Its only
-# outside names are its entries, <entries> of them, in <namespace>.
+# outside names are its entries, <entries> of them, and their table, in
+# <namespace>.
 # With OBJDUMP set (the Windows builds), also that no 32-byte register is
 # moved to or from the stack by an aligned move: mingw's stack is aligned
 # to 16 bytes only.

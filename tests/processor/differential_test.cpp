@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "on_path.h"
 #include "processor/rule.h"
 #include "processor/runs_path.h"
 #include "support.h"
@@ -310,34 +311,16 @@ bool streams(unsigned seed, long samples, long &total, std::string *why,
     return true;
 }
 
-// The paths of the runs (processor/runs_path.h) this processor can run.
-std::vector<phasor::Path> paths() {
-    std::vector<phasor::Path> out;
-    for (phasor::Path p : {phasor::Path::plain, phasor::Path::vex})
-        if (phasor::path_available(p))
-            out.push_back(p);
-    return out;
-}
+// The runs' paths (processor/runs_path.h).
+paths::Path take_runs(paths::Path p) { return phasor::runs_in_use.take(p); }
 
-const char *path_name(phasor::Path p) { return p == phasor::Path::vex ? "Vex" : ""; }
-
-// The runs take a path for the life of the object, then the one before.
-class OnPath {
-  public:
-    explicit OnPath(phasor::Path p) : before_(phasor::path_in_use()) { phasor::use_path(p); }
-    ~OnPath() { phasor::use_path(before_); }
-    OnPath(const OnPath &) = delete;
-    OnPath &operator=(const OnPath &) = delete;
-
-  private:
-    phasor::Path before_;
-};
+const char *path_name(paths::Path p) { return p == paths::Path::vex ? "Vex" : ""; }
 
 struct ModeCase {
     std::string name;
     cpu::env_t bits;
     long samples;
-    phasor::Path path;
+    paths::Path path;
 };
 
 // Every mode case of this processor (fpenv::cases) on every path it can
@@ -345,7 +328,7 @@ struct ModeCase {
 // half a million.
 std::vector<ModeCase> mode_cases() {
     std::vector<ModeCase> out;
-    for (phasor::Path p : paths())
+    for (paths::Path p : paths_here())
         for (const fpenv::Case &c : fpenv::cases())
             out.push_back(
                 {std::string(c.name) + path_name(p), c.bits, c.host ? 10000000L : 500000L, p});
@@ -355,20 +338,32 @@ std::vector<ModeCase> mode_cases() {
 void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
 
 // Says where a path could not be tested: every test here runs on each
-// path that mode_cases() and paths() list.
+// path that mode_cases() and paths_here() list. The load takes the best.
 TEST(DifferentialPaths, EachIsTested) {
-    ASSERT_TRUE(phasor::path_available(phasor::Path::plain));
-    if (!phasor::path_built(phasor::Path::vex))
+    ASSERT_TRUE(paths::runs(paths::Path::plain));
+    EXPECT_EQ(phasor::runs_in_use.path(), paths::best());
+    if (!paths::built(paths::Path::vex))
         GTEST_SKIP() << "this build has no vex path (AVX2 runs are built for x86-64 only)";
-    if (!phasor::path_available(phasor::Path::vex))
+    if (!paths::runs(paths::Path::vex))
         GTEST_SKIP() << "the vex path (AVX2) could not be tested: this processor lacks AVX2";
+    EXPECT_EQ(paths::best(), paths::Path::vex);
     {
-        OnPath on(phasor::Path::vex);
-        EXPECT_EQ(phasor::Path::vex, phasor::path_in_use());
+        OnPath on(take_runs, paths::Path::vex);
+        EXPECT_EQ(paths::Path::vex, phasor::runs_in_use.path());
     }
-    OnPath on(phasor::Path::plain);
-    EXPECT_EQ(phasor::Path::plain, phasor::path_in_use());
+    OnPath on(take_runs, paths::Path::plain);
+    EXPECT_EQ(paths::Path::plain, phasor::runs_in_use.path());
 }
+
+#if defined(__x86_64__) && !defined(__APPLE__)
+// The processor asked directly gives the compiler runtime's answer (which
+// a macOS link lacks), with and without AVX2 (qemu-x86_64 -cpu Nehalem).
+TEST(DifferentialPaths, TheProcessorTellsAVX2AsTheCompilerDoes) {
+    __builtin_cpu_init();
+    EXPECT_EQ(cpu::avx2_supported(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(paths::runs(paths::Path::vex), cpu::avx2_supported());
+}
+#endif
 
 class Differential : public ::testing::TestWithParam<ModeCase> {};
 
@@ -376,7 +371,7 @@ class Differential : public ::testing::TestWithParam<ModeCase> {};
 // most samples; the others show that nothing relies on a mode.
 TEST_P(Differential, StreamsGiveTheRulesBits) {
     const ModeCase &c = GetParam();
-    OnPath on(c.path);
+    OnPath on(take_runs, c.path);
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     const auto start = std::chrono::steady_clock::now();
@@ -399,7 +394,7 @@ TEST_P(Differential, StreamsGiveTheRulesBits) {
 // Blocks of 64 and 1024 as the hosts give them, and others.
 TEST_P(Differential, MovingFrequencyGivesTheRulesBits) {
     const ModeCase &c = GetParam();
-    OnPath on(c.path);
+    OnPath on(take_runs, c.path);
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     long total = 0;
@@ -443,7 +438,7 @@ TEST_P(Differential, MovingFrequencyGivesTheRulesBits) {
 // NaN counts, phases that no count gives, frequencies of every kind.
 TEST_P(Differential, AnyStateGivesTheRulesBits) {
     const ModeCase &c = GetParam();
-    OnPath on(c.path);
+    OnPath on(take_runs, c.path);
     Modes modes(c.bits);
     ASSERT_EQ(cpu::env_get() & fpenv::managed, c.bits) << "modes not set";
     Random r(12345u + c.bits);
@@ -506,8 +501,8 @@ TEST_P(Differential, AnyStateGivesTheRulesBits) {
 // as a host may: nothing made under one mode may serve under another.
 TEST(DifferentialModes, ChangedBetweenBlocks) {
     const std::vector<fpenv::Case> modes = fpenv::cases();
-    for (phasor::Path path : paths()) {
-        OnPath on(path);
+    for (paths::Path path : paths_here()) {
+        OnPath on(take_runs, path);
         long total = 0;
         for (unsigned seed = 1; total < 3000000L; seed++) {
             std::string why;
@@ -527,9 +522,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Differential, ::testing::ValuesIn(mode_cases()),
 // subnormal phase as 0 (phase + 0 is then +0). Every setting of the
 // flushes.
 TEST(DifferentialTiny, SubnormalPhaseBeforeAStop) {
-    for (phasor::Path path : paths())
+    for (paths::Path path : paths_here())
         for (cpu::env_t flushes : fpenv::flush_settings()) {
-            OnPath on(path);
+            OnPath on(take_runs, path);
             Modes modes(flushes);
             ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
             Random r(flushes + 5);
@@ -575,9 +570,9 @@ TEST(DifferentialLong, CountsNearTheirLimits) {
         {44100, 44100.0f / 1048575}, // about 2^20 - 1
         {44100, 0.001f},             // beyond 2^24: the count stalls
     };
-    for (phasor::Path path : paths())
+    for (paths::Path path : paths_here())
         for (cpu::env_t flushes : {0u, fpenv::both}) {
-            OnPath on(path);
+            OnPath on(take_runs, path);
             Modes modes(flushes);
             ASSERT_EQ(cpu::env_get() & fpenv::managed, flushes) << "modes not set";
             for (const Row &row : rows) {

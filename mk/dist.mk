@@ -69,7 +69,9 @@ DIST_PLUGIN := tirovane~.$(DIST_HOST_EXT)
 dist_picture_sed := s/.*!\[[^]]*\](\([^):]*\)).*/\1/p
 DIST_PICTURES := $(shell sed -n '$(dist_picture_sed)' README.md)
 
-DIST_DEK := tirovane[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(dist_deken_$(p)))),($(d)))).dek
+# A universal file's row names its deken platforms with commas between.
+dist_comma := ,
+DIST_DEK := tirovane[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(subst $(dist_comma), ,$(dist_deken_$(p))))),($(d)))).dek
 DIST_LIBDIR := $(DESTDIR)$(PDLIBDIR)/tirovane
 DIST_FILES := $(DIST_PLUGIN) tirovane~-help.pd README.md LICENSE $(DIST_PICTURES)
 

@@ -8,7 +8,8 @@
 # image's by flat lookup; no fused multiply-add in the code, which would
 # change output bits.
 # usage: check-structure.sh <pd.def> <universal file>
-# The LLVM tools are named by OTOOL, OBJDUMP, NM and LIPO.
+# The LLVM tools are named by OTOOL, OBJDUMP, NM and LIPO, the compiler
+# by CLANG.
 set -u
 def=$1 fat=$2
 status=0
@@ -16,6 +17,37 @@ fail() { echo "FAIL: $*"; status=1; }
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 [ -f "$fat" ] || { echo "FAIL: no $fat"; exit 1; }
+
+# Fused multiply-adds in a disassembly: x86's VEX forms (vfmadd231ss,
+# vfnmsub...) and arm64's scalar and vector ones.
+fused_pattern() {
+    tab=$(printf '\t')
+    if [ "$1" = x86_64 ]; then
+        echo "$tab"'v?f(n)?m(add|sub|addsub|subadd)[0-9]'
+    else
+        echo "$tab"'(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[ .'"$tab"']'
+    fi
+}
+fused() { grep -cE "$(fused_pattern "$1")" "$2"; }
+# The pattern finds what it looks for: a * b + c, contracted by the
+# compiler of the slices (CLANG) where it is given.
+if [ -n "${CLANG:-}" ]; then
+    printf 'float f(float a, float b, float c) { return a * b + c; }\n' >"$tmp/fma.c"
+    for target in x86_64-apple-macos10.9 arm64-apple-macos11; do
+        arch=${target%%-*}
+        fma=
+        [ "$arch" = x86_64 ] && fma=-mfma
+        # shellcheck disable=SC2086 # one word or none
+        if ! "$CLANG" --target="$target" -O2 -ffp-contract=fast $fma -c "$tmp/fma.c" -o "$tmp/fma.o" ||
+            ! $OBJDUMP -d --no-show-raw-insn "$tmp/fma.o" >"$tmp/fma.s"; then
+            fail "$arch: cannot build the contracted a * b + c"
+        elif [ "$(fused "$arch" "$tmp/fma.s")" -ne 1 ]; then
+            fail "$arch: the pattern misses the fused multiply-add of a * b + c"
+        else
+            echo "ok: $arch: the pattern finds the fused multiply-add of a * b + c"
+        fi
+    done
+fi
 
 archs=$($LIPO -archs "$fat" | xargs) || { echo "FAIL: $fat is no universal file"; exit 1; }
 [ "$archs" = "x86_64 arm64" ] || fail "$fat holds \"$archs\", not x86_64 and arm64"
@@ -77,22 +109,14 @@ for arch in x86_64 arm64; do
     awk '{ print $2 }' "$tmp/bound" | LC_ALL=C sort -u | comm -23 "$tmp/undefined" - >"$tmp/unbound"
     [ -s "$tmp/unbound" ] && fail "$arch: undefined but not bound: $(tr '\n' ' ' <"$tmp/unbound")"
 
-    # Fused multiply-adds: x86's VEX forms (vfmadd231ss, vfnmsub...) and
-    # arm64's scalar and vector ones.
     $OBJDUMP -d --no-show-raw-insn "$f" >"$tmp/code"
     [ "$(grep -cE '^ +[0-9a-f]+:' "$tmp/code")" -gt 1000 ] || fail "$arch: no code disassembled"
-    tab=$(printf '\t')
-    if [ "$arch" = x86_64 ]; then
-        fused="$tab"'v?f(n)?m(add|sub|addsub|subadd)[0-9]'
-    else
-        fused="$tab"'(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[ .'"$tab"']'
-    fi
-    n=$(grep -cE "$fused" "$tmp/code")
+    n=$(fused "$arch" "$tmp/code")
     if [ "$n" -eq 0 ]; then
         echo "ok: $arch: no fused multiply-add"
     else
         fail "$arch: $n fused multiply-adds:"
-        grep -E "$fused" "$tmp/code" | head -n 5
+        grep -E "$(fused_pattern "$arch")" "$tmp/code" | head -n 5
     fi
 done
 [ $status -eq 0 ] && echo "PASS: $fat"

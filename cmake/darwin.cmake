@@ -11,8 +11,8 @@ endif()
 set(CMAKE_SYSTEM_PROCESSOR ${VANTO_DARWIN_ARCH})
 # No program is linked for Darwin: the compiler checks build libraries.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-# The oldest macOS of each processor that the toolchain of this LLVM
-# version builds for.
+# The oldest macOS whose C++ library is libc++ (10.9), and the first on
+# arm64 (11).
 if(VANTO_DARWIN_ARCH STREQUAL x86_64)
   set(target x86_64-apple-macos10.9)
   set(glibc /usr/include/x86_64-linux-gnu)
@@ -28,7 +28,6 @@ find_program(CMAKE_LIPO NAMES llvm-lipo-14 llvm-lipo REQUIRED)
 find_program(CMAKE_STRIP NAMES llvm-strip-14 llvm-strip REQUIRED)
 find_program(CMAKE_NM NAMES llvm-nm-14 llvm-nm REQUIRED)
 find_program(CMAKE_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-14 llvm-install-name-tool)
 find_program(VANTO_LD64 NAMES ld64.lld-14 ld64.lld REQUIRED)
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
 set(CMAKE_OSX_ARCHITECTURES ${VANTO_DARWIN_ARCH} CACHE STRING "" FORCE)
@@ -36,11 +35,11 @@ set(CMAKE_OSX_ARCHITECTURES ${VANTO_DARWIN_ARCH} CACHE STRING "" FORCE)
 set(darwin ${CMAKE_CURRENT_LIST_DIR}/darwin)
 # libc++'s headers first (they include_next the C ones), then the Darwin
 # C headers, then glibc's of the same processor (which the compiler
-# searches for no Linux target here).
-# Clang's Darwin targets define __nonnull as a nullability word, which
-# glibc's headers define as an attribute unless it is defined.
-# Darwin's headers declare all of POSIX by default; glibc's under
-# _GNU_SOURCE, which compilers for Linux define for C++.
+# searches for no Linux target here). Clang's Darwin targets define
+# __nonnull as a nullability word, which glibc's headers define as an
+# attribute unless it is defined. Darwin's headers declare all of POSIX
+# by default; glibc's under _GNU_SOURCE, which compilers for Linux define
+# for C++.
 set(c_includes "-U__nonnull -D_GNU_SOURCE -isystem ${darwin}/include -isystem ${glibc}")
 set(includes "-stdlib=libc++ -nostdinc++ -isystem /usr/lib/llvm-14/include/c++/v1 ${c_includes}")
 set(CMAKE_C_FLAGS_INIT "${c_includes}")

@@ -76,9 +76,11 @@ DIST_PICTURES := $(shell sed -n '$(dist_picture_sed)' $(DIST_README))
 # The folder is named after the object: Pd looks for [tirovane~] also as
 # tirovane~/tirovane~.<extension> in each folder of its path, so a bare
 # box finds it there. The package has the folder's name, which is how
-# deken knows what to replace when it installs a newer one.
+# deken knows what to replace when it installs a newer one. A universal
+# file's row names its deken platforms with commas between.
 DIST_NAME := tirovane~
-DIST_DEK := $(DIST_NAME)[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(dist_deken_$(p)))),($(d)))).dek
+dist_comma := ,
+DIST_DEK := $(DIST_NAME)[v$(DIST_VERSION)]$(subst $() ,,$(foreach d,$(sort $(foreach p,$(DIST_PLATFORMS),$(subst $(dist_comma), ,$(dist_deken_$(p))))),($(d)))).dek
 DIST_LIBDIR := $(DESTDIR)$(PDLIBDIR)/$(DIST_NAME)
 # Where installs before the folder took the object's name put the same
 # files. Left there, its older plug-in would be the one that patches with

@@ -15,6 +15,7 @@ g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
 valgrind clang libclang-rt-14-dev clang-format-14 shellcheck
+clang-14 lld-14 llvm-14 libc++-14-dev libc++abi-14-dev
 zip unzip
 libbenchmark-dev python3
 autoconf automake libtool gettext xz-utils" ;;

@@ -34,6 +34,7 @@ platform() {
     windows-x64) ext=m_amd64 deken=Windows-amd64-32 kind='PE32+ executable (DLL) (console) x86-64' ;;
     linux-pd64) ext=linux-amd64-64.so deken=Linux-amd64-64 kind='ELF 64-bit LSB shared object, x86-64' ;;
     windows-x64-pd64) ext=windows-amd64-64.dll deken=Windows-amd64-64 kind='PE32+ executable (DLL) (console) x86-64' ;;
+    macos) ext=d_fat deken=Darwin-amd64-32,Darwin-arm64-32 kind='Mach-O universal binary with 2 architectures' ;;
     *) ext= ;;
     esac
 }
@@ -45,7 +46,7 @@ while read -r preset _ _ _ text deken_name signature; do
     [ "$ext $deken $kind" = "$text $deken_name $signature" ] ||
         fail "cmake/platforms.txt says $preset is $text $deken_name \"$signature\"; this test: ${ext:-nothing} $deken \"$kind\""
 done <"$src/cmake/platforms.txt"
-[ $rows -eq 7 ] || fail "cmake/platforms.txt has $rows rows, this test knows 7"
+[ $rows -eq 8 ] || fail "cmake/platforms.txt has $rows rows, this test knows 8"
 [ $# -gt 0 ] || { echo "FAIL: no platform given"; exit 1; }
 names="" files="tirovane~/
 tirovane~/LICENSE
@@ -57,7 +58,7 @@ tirovane~/tirovane~-help.pd"
 for arg in "$@"; do
     platform "${arg%%=*}"
     [ -n "$ext" ] || { echo "FAIL: unknown preset ${arg%%=*}"; exit 1; }
-    names="$names$deken
+    names="$names$(echo "$deken" | tr , '\n')
 " files="$files
 tirovane~/tirovane~.$ext"
 done
@@ -165,6 +166,20 @@ for arg in "$@"; do
     windows-i686) win=pd-0.56-windows-i386/bin/pd.com bits= ;;
     windows-x64) win="pd-0.54-windows-amd64/bin/pd.com pd-0.56-windows-amd64/bin/pd.com" bits=--win64 ;;
     windows-x64-pd64) win=pd64-0.56-windows-amd64/bin/pd64.com bits=--win64 ;;
+    macos)
+        # No macOS Pd runs here: its loader's order of names, as Pd 0.56's
+        # s_loader.c builds it on macOS (deken names of the processor,
+        # then of a universal file, then the older names), must reach the
+        # universal file before any other of the folder's.
+        for cpu in amd64 arm64; do
+            first=
+            for e in darwin-$cpu-32.so darwin-$cpu-0.so darwin-fat-32.so darwin-fat-0.so \
+                d_$cpu d_fat pd_darwin; do
+                [ -e "$lib/tirovane~.$e" ] && { first=tirovane~.$e; break; }
+            done
+            [ "$first" = "tirovane~.d_fat" ] || fail "Pd for macOS on $cpu would load ${first:-nothing}"
+        done
+        continue ;;
     linux-arm64) arch=arm64 win= ;;
     linux-armhf) arch=armhf win= ;;
     *) continue ;;

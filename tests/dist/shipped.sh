@@ -22,6 +22,9 @@ section_bytes() {
 # none, and their code is the same.
 stripped_of() {
     why=
+    case $(file -b "$2") in
+    Mach-O*) macho_stripped_of "$1" "$2"; return ;;
+    esac
     built_sections=$(sections "$2")
     shipped_sections=$(sections "$1")
     if [ -z "$built_sections" ] || [ -z "$shipped_sections" ]; then
@@ -34,6 +37,25 @@ stripped_of() {
     [ -z "$debug" ] || { why="carries debug sections: $debug"; return 1; }
     [ "$(section_bytes "$1" .text)" = "$(section_bytes "$2" .text)" ] ||
         { why="its code (.text) is not that of $2"; return 1; }
+}
+# macho_stripped_of <shipped> <built>: the same for Mach-O files, slice by
+# slice, whose debug information is the map to the objects (OSO entries
+# of the symbol table), with LLVM's tools (LLVM_LIPO, LLVM_NM, LLVM_OTOOL).
+macho_stripped_of() {
+    lipo=${LLVM_LIPO:-llvm-lipo-14} nm=${LLVM_NM:-llvm-nm-14} otool=${LLVM_OTOOL:-llvm-otool-14}
+    for arch in $("$lipo" -archs "$2"); do
+        if ! "$lipo" -thin "$arch" "$1" -output "$tmp/shipped-slice" ||
+            ! "$lipo" -thin "$arch" "$2" -output "$tmp/built-slice"; then
+            why="no $arch slice in $1"
+            return 1
+        fi
+        "$nm" -a "$tmp/built-slice" | grep -q ' OSO ' ||
+            { why="the build's $arch slice of $2 has no debug map to leave out"; return 1; }
+        ! "$nm" -a "$tmp/shipped-slice" | grep -q ' OSO ' ||
+            { why="its $arch slice carries a debug map"; return 1; }
+        [ "$("$otool" -t "$tmp/shipped-slice" | tail -n +2)" = "$("$otool" -t "$tmp/built-slice" | tail -n +2)" ] ||
+            { why="the code of its $arch slice is not that of $2"; return 1; }
+    done
 }
 # pictures_shown <folder> <source dir>: true when every picture that the
 # folder's README.md shows is there, at the path it shows it from, as in

@@ -13,9 +13,4 @@ foreach(name IN LISTS pd_names)
   string(REGEX REPLACE "^ +([a-z_]+).*" "\\1" name "${name}")
   list(APPEND darwin_link -Wl,-U,_${name})
 endforeach()
-# A bundle binds its own names to itself already, and ld64 has no
-# -Bsymbolic: the Linux link's option goes.
-get_target_property(options tirovane_plugin LINK_OPTIONS)
-list(REMOVE_ITEM options -Wl,-Bsymbolic)
-set_target_properties(tirovane_plugin PROPERTIES LINK_OPTIONS "${options}")
 target_link_options(tirovane_plugin PRIVATE ${darwin_link})

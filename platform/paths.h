@@ -28,11 +28,12 @@ constexpr bool built(Path p) {
 }
 
 // Whether this build has the path and this processor runs it: AVX2's, as
-// the processor and the system tell it, asked once.
+// the processor and the system tell it. Asked when a twin is made, at
+// load, and by tests: no cached answer, whose guarded static would be a
+// weak name for a macOS bundle's loader to bind.
 inline bool runs(Path p) {
 #if defined(VANTO_VEX)
-    static const bool vex = cpu::avx2_supported();
-    return p == Path::plain || vex;
+    return p == Path::plain || cpu::avx2_supported();
 #else
     return p == Path::plain;
 #endif

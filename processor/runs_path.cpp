@@ -9,3 +9,5 @@ paths::Twin<Runs> runs_in_use{plain::runs};
 #endif
 
 } // namespace phasor
+
+extern "C" int phasor_runs_vex(void) { return phasor::runs_in_use.path() == paths::Path::vex; }

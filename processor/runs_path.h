@@ -21,3 +21,7 @@ inline int run_still(State &st, const float *freq, float *out, int avail) {
 }
 
 } // namespace phasor
+
+// Whether the vex build of the runs is in use, by a C name: for a test
+// host that reaches the plug-in so, the macOS slice's loader.
+extern "C" int phasor_runs_vex(void);

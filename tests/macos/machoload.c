@@ -49,7 +49,7 @@ static void *resolve(int ordinal, const char *name) {
 
 static void report(void) {
     const char *file = getenv("MACHO_REPORT");
-    int (*path_in_use)(void) = (int (*)(void))macho_symbol(&plugin, "__ZN6phasor11path_in_useEv");
+    int (*path_in_use)(void) = (int (*)(void))macho_symbol(&plugin, "_phasor_runs_vex");
     FILE *f = file ? fopen(file, "w") : 0;
     if (f) {
         fprintf(f, "%s\n", !path_in_use ? "unknown" : path_in_use() ? "vex" : "plain");

@@ -63,8 +63,7 @@ dist_plugin_into = DESTDIR= cmake --install '$(1)' --component plugin --strip --
 # make install runs where Pd runs: the linux preset built natively there
 # names its plug-in after this machine's processor, as the table's Linux
 # row of that processor with Pd's usual 32-bit samples says.
-DIST_HOST_EXT := $(shell awk -v m="$$(uname -m)" '/^[a-z]/ && $$2 == "Linux" && $$4 == 32 { \
-    n = split($$3, p, "|"); for (i = 1; i <= n; i++) if (p[i] == m) print $$5 }' $(DIST_TABLE))
+DIST_HOST_EXT := $(shell tools/host-ext.sh $(DIST_TABLE))
 DIST_PLUGIN := tirovane~.$(DIST_HOST_EXT)
 
 # The README shipped is the one for Pd's users; the pictures it shows go

@@ -3,7 +3,9 @@
 #include "processor/tirovane.h"
 #include "util/mem.h"
 
-static dsp *tirovane_create() { return mem::make<tirovane>(); }
+// Not static: a test runs the processor of the macOS arm64 slice alone,
+// through this, under qemu.
+dsp *tirovane_create() { return mem::make<tirovane>(); }
 
 // The phasor reads each sample's inputs before it writes that sample's
 // output, so its outlet may be an input's vector

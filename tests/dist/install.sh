@@ -29,9 +29,7 @@ m() {
 files() { (cd "$1" 2>/dev/null && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort; }
 # The plug-in of this machine, by the extension its Pd tries first: the
 # platform table's Linux row for this processor, with 32-bit samples.
-ext=$(awk -v m="$(uname -m)" '/^[a-z]/ && $2 == "Linux" && $4 == 32 {
-    n = split($3, p, "|"); for (i = 1; i <= n; i++) if (p[i] == m) print $5 }' \
-    "$src/cmake/platforms.txt")
+ext=$("$src/tools/host-ext.sh")
 [ -n "$ext" ] || { echo "FAIL: no plug-in for a $(uname -m) machine"; exit 1; }
 plugin=tirovane~.$ext
 installed="LICENSE

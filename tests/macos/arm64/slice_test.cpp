@@ -54,8 +54,9 @@ struct Slice {
     Slice() {
         if (!macho_load(&m, MACOS_PLUGIN, 0x0100000c, resolve))
             error = std::string(MACOS_PLUGIN) + ": " + m.error;
-        else if (!(create = reinterpret_cast<dsp *(*)()>(macho_symbol(&m, "__Z12vanto_createv"))))
-            error = "the slice has no vanto_create()";
+        else if (!(create =
+                       reinterpret_cast<dsp *(*)()>(macho_symbol(&m, "__Z15tirovane_createv"))))
+            error = "the slice has no tirovane_create()";
     }
     bool holds(const void *p) const {
         const unsigned char *c = static_cast<const unsigned char *>(p);

@@ -137,13 +137,13 @@ uninstall:
 
 deken: $(DIST_DEKEN_BUILD)
 	@[ -n '$(DIST_PLATFORMS)' ] || { echo "deken: no platform to package" >&2; exit 1; }
-	@grep -q 'VERSION $(DIST_VERSION);' '$(DIST_LINUX_BIN)/tirovane-meta.pd' || \
-	    { echo "deken: $(DIST_LINUX_BIN)/tirovane-meta.pd is not for $(DIST_VERSION): rebuild" >&2; exit 1; }
+	@grep -q 'VERSION $(DIST_VERSION);' '$(DIST_LINUX_BIN)/tirovane~-meta.pd' || \
+	    { echo "deken: $(DIST_LINUX_BIN)/tirovane~-meta.pd is not for $(DIST_VERSION): rebuild" >&2; exit 1; }
 	@mkdir -p '$(DEKEN_DIR)'
 	@set -e; out=$$(cd '$(DEKEN_DIR)' && pwd); stage=$$out/deken-stage; \
 	rm -rf "$$stage" "$$out/$(DIST_DEK)"; dir=$$stage/'$(DIST_NAME)'; mkdir -p "$$dir"; \
 	$(foreach p,$(DIST_PLATFORMS),$(call dist_plugin_into,$(DIST_TREE_$(p)),$$dir);) \
-	cp '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane-meta.pd' LICENSE "$$dir/"; \
+	cp '$(DIST_LINUX_BIN)/tirovane~-help.pd' '$(DIST_LINUX_BIN)/tirovane~-meta.pd' LICENSE "$$dir/"; \
 	cp $(DIST_README) "$$dir/README.md"; \
 	$(foreach f,$(DIST_PICTURES),install -D -m 644 '$(f)' "$$dir/$(f)";) \
 	(cd "$$stage" && zip -q -r -X "$$out/$(DIST_DEK)" '$(DIST_NAME)'); \

@@ -53,7 +53,7 @@ tirovane~/LICENSE
 tirovane~/README.md
 tirovane~/doc/
 tirovane~/doc/tirovane.png
-tirovane~/tirovane-meta.pd
+tirovane~/tirovane~-meta.pd
 tirovane~/tirovane~-help.pd"
 for arg in "$@"; do
     platform "${arg%%=*}"
@@ -86,11 +86,11 @@ mkdir "$tmp/x"
 lib=$tmp/x/tirovane~
 
 # The meta file in the usual form: a canvas line, then one text line each.
-meta=$lib/tirovane-meta.pd
+meta=$lib/tirovane~-meta.pd
 if [ -f "$meta" ]; then
     head -n 1 "$meta" | grep -q '^#N canvas [0-9 ]*;$' || fail "meta file does not open with a canvas line"
     tail -n +2 "$meta" | grep -qv '^#X text [0-9]* [0-9]* [A-Z_]* .*;$' && fail "meta file has lines other than texts"
-    for key in "NAME tirovane" "VERSION $version" "LICENSE BSD-3-Clause"; do
+    for key in "NAME tirovane~" "VERSION $version" "LICENSE BSD-3-Clause"; do
         grep -q "^#X text [0-9]* [0-9]* $key;$" "$meta" || fail "meta file has no \"$key\""
     done
     grep -q '^#X text [0-9]* [0-9]* DESCRIPTION .' "$meta" || fail "meta file has no DESCRIPTION"
@@ -115,7 +115,7 @@ for arg in "$@"; do
     esac
     stripped_of "$lib/$f" "${arg#*=}/$f" || fail "$f: $why"
 done
-for f in tirovane~-help.pd tirovane-meta.pd; do
+for f in tirovane~-help.pd tirovane~-meta.pd; do
     cmp -s "$lib/$f" "$helpdir/$f" || fail "$f differs from $helpdir/$f"
 done
 

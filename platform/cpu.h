@@ -14,7 +14,7 @@
 //   force (a subnormal times 1 is 0 under flush-to-zero);
 // - lanes_mask, all_lanes, any_lane on i4 compare results;
 // - one_register8: whether eight lanes (platform/v8.h) are one register in
-//   this build, and then all_lanes on i8 too;
+//   this build, and then lanes_mask and all_lanes on i8 too;
 // - avx2_supported() on x86: whether the processor and system run AVX2.
 // The compiler's target picks the family.
 #pragma once

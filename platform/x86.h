@@ -98,7 +98,8 @@ inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
 // Eight lanes in one register (platform/v8.h) where AVX is compiled in.
 #if defined(__AVX__)
 constexpr bool one_register8 = true;
-inline bool all_lanes(i8 m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xFF; }
+inline int lanes_mask(i8 m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)); }
+inline bool all_lanes(i8 m) { return lanes_mask(m) == 0xFF; }
 #else
 constexpr bool one_register8 = false;
 #endif

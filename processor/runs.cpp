@@ -181,26 +181,96 @@ RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *o
     return simd::lower(c[0]);
 }
 
-// The common groups, all running without a wrap: each count is the one
-// before plus 1, and the frequency input is not read. Eight samples at a
-// time, then four; true after a group of four, after which more may
-// follow.
-template <bool nocheck>
-RUN_PART bool steady_groups(Group &g, const Lanes &v, const float *reset, float *out, int &done,
-                            int avail) {
+// The lean steps (run_lean, the vex path): steady_eights' steps, and
+// those in which the counts reach the period too, wrapped there by one
+// exact subtraction. The sample after a wrap must read the held
+// frequency, or the steps end before its step; where it is the first of
+// the next step (the wrap was the last lane), pending says so, and the
+// steps end before it unless it reads the held frequency too.
+template <bool nocheck, class V>
+RUN_PART f4 lean_eights(Group &g, const Lanes &v, const float *freq, const float *reset, float *out,
+                        int &done, int avail, f4 t, bool &pending) {
+    static_assert(simd::width<V> == 8);
+    const V minus1 = simd::spread<V>(splat(-1.0f)), one = simd::spread<V>(splat(1.0f)),
+            eight = simd::spread<V>(splat(8.0f)), plain_bound = simd::spread<V>(v.plain_bound),
+            bound = simd::spread<V>(v.bound), period = simd::spread<V>(v.period_mag),
+            sign = simd::spread<V>(v.sign);
+    const std::uint32_t held = bits(v.held_freq[0]);
+    // The counts of a step, those of the last step, and where that one
+    // wrapped, the counts before its lanes.
+    V c = simd::join<V>(t, t + splat(4.0f)), last = c, before = c;
+    bool wrapped = false;
+    const int from = done;
+    pending = false;
+    for (; done + 8 <= avail; done += 8) {
+        const auto go = minus1 < simd::load<V>(reset + done);
+        if (!pending && all_lanes(go & (c < plain_bound))) {
+            outputs<nocheck>(out + done, phases(v, c - one), sign);
+            last = c;
+            c = c + eight;
+            wrapped = false;
+            continue;
+        }
+        if (!all_lanes(go & (c < bound)) || (pending && bits(freq[done]) != held))
+            break;
+        // The lanes that wrap, from the first on: a period of 8 or more
+        // wraps at most once in a step.
+        const int wraps = simd::lanes_mask(period <= c);
+        const int after = wraps != 0 ? __builtin_ctz(static_cast<unsigned>(wraps)) + 1 : 8;
+        if (after < 8 && bits(freq[done + after]) != held)
+            break;
+        pending = wraps != 0 && after == 8;
+        // Counts and the period are multiples of the counts' least step
+        // below the bound, so each difference is exact; abs makes a zero
+        // +0 in any rounding mode, as fmodf does.
+        const V over = c - period, b = c - one;
+        last = simd::abs(period <= c ? over : c);
+        before = simd::abs(period <= b ? over - one : b);
+        outputs<nocheck>(out + done, phases(v, before), sign);
+        c = (wraps != 0 ? over : c) + eight;
+        wrapped = true;
+    }
+    if (done != from) {
+        g.elapsed = simd::upper(last);
+        g.phase_before = phases(v, wrapped ? simd::upper(before) : g.elapsed - splat(1.0f));
+    }
+    return simd::lower(c);
+}
+
+// The common groups, all running: each count the one before plus 1 (lean
+// steps wrap too), and the frequency input not read (lean steps read it
+// after a wrap). Eight samples at a time, then four. What ends the steps
+// ends the groups after them too (a stop, the bound, a wrap, fewer than
+// eight samples left), so that the next group is the other groups'.
+template <bool nocheck, bool lean>
+RUN_PART void steady_groups(Group &g, const Lanes &v, const float *freq, const float *reset,
+                            float *out, int &done, int avail) {
     const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f);
     using Eight = std::conditional_t<cpu::one_register8, f8, f4>;
-    const f4 t = steady_eights<nocheck, Eight>(g, v, reset, out, done, avail, g.unwrapped);
+    bool pending = false;
+    f4 t;
+    if constexpr (lean) {
+        t = lean_eights<nocheck, Eight>(g, v, freq, reset, out, done, avail, g.unwrapped, pending);
+        // The next sample follows a wrap: the other groups read its
+        // frequency.
+        if (pending) {
+            g.unwrapped = t;
+            g.first_unproven = true, g.steady = false;
+            return;
+        }
+    } else {
+        (void)freq;
+        t = steady_eights<nocheck, Eight>(g, v, reset, out, done, avail, g.unwrapped);
+    }
     if (done + 4 <= avail && all_lanes((minus1 < load(reset + done)) & (t < v.plain_bound))) {
         g.phase_before = phases(v, t - one);
         outputs<nocheck>(out + done, g.phase_before, v.sign);
         g.elapsed = t;
         g.unwrapped = t + four;
         done += 4;
-        return true;
+        return;
     }
     g.unwrapped = t;
-    return false;
 }
 
 // The counts of any other group of four: wraps, stopped lanes, and the
@@ -336,7 +406,7 @@ RUN_PART Group group_before(float el, const Lanes &v) {
 // returns where it ended, and at_start tells that it ended before a
 // sample that may take in another frequency, with the state left at the
 // sample before it. Its set-up, then its groups.
-template <bool nocheck>
+template <bool nocheck, bool lean>
 RUN_PART int stretch(State &st, const Constants &k, const float *freq, const float *reset,
                      float *out, int start, int avail, bool &at_start) {
     const float bound = entry_bound(st, k, freq[start]);
@@ -348,8 +418,8 @@ RUN_PART int stretch(State &st, const Constants &k, const float *freq, const flo
     const f4 steps = {1.0f, 2.0f, 3.0f, 4.0f};
     int done = start;
     for (;;) {
-        if (g.steady && steady_groups<nocheck>(g, v, reset, out, done, avail))
-            continue;
+        if (g.steady)
+            steady_groups<nocheck, lean>(g, v, freq, reset, out, done, avail);
         int valid = 4;
         f4 x;
         i4 f;
@@ -433,16 +503,15 @@ RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, float *out
 }
 
 // A run: stretches of held frequencies, each taken in without leaving the
-// run where take_in can. Out of line, so that the build's check of the steady
-// path can find it (tests/exports): the one with nocheck calls nothing,
-// fmodf least of all.
-template <bool nocheck>
-__attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const float *freq,
-                                           const float *reset, float *out, int avail) {
+// run where take_in can.
+template <bool nocheck, bool lean>
+RUN_PART int stretches(State &st, InForce &in_force, const float *freq, const float *reset,
+                       float *out, int avail) {
     int done = 0;
     for (;;) {
         bool at_start = false;
-        done = stretch<nocheck>(st, in_force.constants(), freq, reset, out, done, avail, at_start);
+        done = stretch<nocheck, lean>(st, in_force.constants(), freq, reset, out, done, avail,
+                                      at_start);
         if (!at_start || !take_in<nocheck>(st, in_force, freq[done], reset[done], out + done))
             return done;
         // On where the new constants take this run (the other one is the
@@ -453,12 +522,44 @@ __attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const f
     }
 }
 
+// The runs, out of line, so that the build's check of the steady path can
+// find them (tests/exports): those with nocheck call nothing, fmodf least
+// of all. run_lean takes the lean steps (the vex path only: there eight
+// lanes are one register); each is a function of its own, so that neither
+// costs the other registers.
+template <bool nocheck>
+__attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const float *freq,
+                                           const float *reset, float *out, int avail) {
+    return stretches<nocheck, false>(st, in_force, freq, reset, out, avail);
+}
+
+template <bool nocheck>
+__attribute__((noinline, flatten)) int run_lean(State &st, InForce &in_force, const float *freq,
+                                                const float *reset, float *out, int avail) {
+    return stretches<nocheck, true>(st, in_force, freq, reset, out, avail);
+}
+
 } // namespace
 
 __attribute__((flatten)) int run_rising(State &st, InForce &in_force, const float *freq,
                                         const float *reset, float *out, int avail) {
     return in_force.constants().nocheck ? run<true>(st, in_force, freq, reset, out, avail)
                                         : run<false>(st, in_force, freq, reset, out, avail);
+}
+
+// The lean steps pay for their set-up where the frequency input stays the
+// held one at the wraps: where the first sample is the held frequency (a
+// frequency that moves at every sample would end nearly every wrapping
+// step). The plain path has none.
+__attribute__((flatten)) int run_long(State &st, InForce &in_force, const float *freq,
+                                      const float *reset, float *out, int avail) {
+    if constexpr (cpu::one_register8) {
+        if (bits(freq[0]) == bits(in_force.constants().held_freq))
+            return in_force.constants().nocheck
+                       ? run_lean<true>(st, in_force, freq, reset, out, avail)
+                       : run_lean<false>(st, in_force, freq, reset, out, avail);
+    }
+    return run_rising(st, in_force, freq, reset, out, avail);
 }
 
 // Frequencies that make w = held_freq * enable zero either way (0, or a
@@ -504,6 +605,6 @@ __attribute__((flatten)) int run_still(State &st, const float *freq, float *out,
     return done;
 }
 
-const Runs runs = {run_rising, run_still};
+const Runs runs = {run_rising, run_long, run_still};
 
 } // namespace phasor::VANTO_PATH

@@ -10,6 +10,9 @@
 
 namespace phasor {
 
+// Stretches from this many samples on take long_rising (below).
+constexpr int long_run = 128;
+
 // The runs, a vector twin (platform/paths.h): plain for every target,
 // vex for x86-64 with AVX2 (the same code in VEX encoding), each build's
 // entries in its namespace's `runs`; processor/runs_path.h calls the ones
@@ -18,6 +21,10 @@ namespace phasor {
 //   while the count provably rises by 1 or wraps once per group of four,
 //   and on through a period that begins at another frequency whose
 //   constants allow it too: those are then in force.
+// - long_rising: the same, for stretches of long_run samples or more,
+//   where the vex path's steps of eight wrap within themselves (the lean
+//   steps; their set-up costs more than they save in blocks of 64, make
+//   bench-instructions shows).
 // - still: samples whose frequency makes w zero either way, from a count
 //   of +0 (Constants::still_ok for st.held_freq): the phase stays a signed
 //   zero. Each takes in its frequency, the last of them stays in
@@ -25,6 +32,8 @@ namespace phasor {
 struct Runs {
     int (*rising)(State &st, InForce &in_force, const float *freq, const float *reset, float *out,
                   int avail);
+    int (*long_rising)(State &st, InForce &in_force, const float *freq, const float *reset,
+                       float *out, int avail);
     int (*still)(State &st, const float *freq, float *out, int avail);
 };
 

@@ -13,7 +13,8 @@ extern paths::Twin<Runs> runs_in_use;
 
 inline int run_rising(State &st, InForce &in_force, const float *freq, const float *reset,
                       float *out, int avail) {
-    return runs_in_use->rising(st, in_force, freq, reset, out, avail);
+    return avail >= long_run ? runs_in_use->long_rising(st, in_force, freq, reset, out, avail)
+                             : runs_in_use->rising(st, in_force, freq, reset, out, avail);
 }
 
 inline int run_still(State &st, const float *freq, float *out, int avail) {

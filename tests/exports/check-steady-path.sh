@@ -34,16 +34,22 @@ calls() { grep -E '[[:space:]](call[a-z]*|bl|blx|blr)[[:space:]]' || true; }
 paths=plain
 grep -q 'phasor::vex::' "$tmp/asm" && paths="plain vex"
 for path in $paths; do
-    for run in 'run<true>' 'run<false>'; do
-        body "phasor::$path::(anonymous namespace)::$run(" >"$tmp/$path-$run"
-        [ -s "$tmp/$path-$run" ] || fail "no $path $run in $file"
+    # (The vex path's lean runs too: run_lean.)
+    lean=
+    [ "$path" = vex ] && lean=run_lean
+    for run in run $lean; do
+        body "phasor::$path::(anonymous namespace)::$run<true>(" >"$tmp/$path-$run-true"
+        body "phasor::$path::(anonymous namespace)::$run<false>(" >"$tmp/$path-$run-false"
+        if [ ! -s "$tmp/$path-$run-true" ] || [ ! -s "$tmp/$path-$run-false" ]; then
+            fail "no $path $run<true> and $run<false> in $file"
+        fi
+        found=$(calls <"$tmp/$path-$run-true")
+        [ -z "$found" ] || fail "the steady $run of the $path path calls:
+$found"
+        found=$(calls <"$tmp/$path-$run-false" | grep -v 'fmodf')
+        [ -z "$found" ] || fail "the $run of the $path path calls more than fmodf:
+$found"
     done
-    found=$(calls <"$tmp/$path-run<true>")
-    [ -z "$found" ] || fail "the steady run of the $path path calls:
-$found"
-    found=$(calls <"$tmp/$path-run<false>" | grep -v 'fmodf')
-    [ -z "$found" ] || fail "the run of the $path path calls more than fmodf:
-$found"
 done
 [ $status -eq 0 ] && echo "PASS: the steady run of $file calls nothing (paths: $paths)"
 exit $status

@@ -1,6 +1,9 @@
 #include "tests/plugins/probe.h"
 
 #include "ui/UI.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 static int live;
 static int layout;
@@ -74,3 +77,5 @@ int hollow::getNumOutputs() { return 0; }
 void hollow::buildUserInterface(UI *) {}
 void hollow::init(int) { inits++; }
 void hollow::compute(int, float **, float **) { computes++; }
+
+VANTO_END

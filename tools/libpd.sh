@@ -4,6 +4,7 @@
 # -ffast-math among them), and leaves finished ones alone:
 #   libpd-0.56/        single instance
 #   libpd-0.56-multi/  PDINSTANCE (with PDTHREADS, as the makefile has it)
+#   libpd-0.56-arm64/  single instance, for Linux arm64 (Debian's cross gcc)
 # each with lib/libpd.a and include/ (m_pd.h, z_libpd.h and the rest of
 # Pd's headers), from pd-0.56-5.tar.xz in the folder SOURCES. Without the
 # archive: one line, and nothing built, unless CI is true (then an error).
@@ -24,18 +25,19 @@ if [ ! -f "$source" ]; then
     exit 0
 fi
 
-# build <name> <extra preprocessor flag...>
+# build <name> <C compiler> <extra preprocessor flag...>
 build() {
-    name=$1
-    shift
+    name=$1 cc=$2
+    shift 2
     out=$dest/$name work=$dest/.work-$name log=$dest/$name.log
     [ -f "$out/.built" ] && return 0
     rm -rf "$out" "$work"
     mkdir -p "$work" "$out/lib" "$out/include" || return 1
     {
         tar -xJf "$source" -C "$work" --strip-components=1 &&
-            make -C "$work/libpd" -j"$jobs" libpd.a \
+            make -C "$work/libpd" -j"$jobs" libpd.a CC="$cc" \
                 CPPFLAGS="-DPD -DUSEAPI_DUMMY -DPD_INTERNAL -DHAVE_UNISTD_H -I../src -DLIBPD_EXTRA $*" &&
+            "${cc%gcc}ranlib" "$work/libpd/libpd.a" &&
             cp "$work/libpd/libpd.a" "$out/lib/" && cp "$work"/src/*.h "$out/include/"
     } >"$log" 2>&1 || {
         echo "libpd: building $name failed; the end of $log:" >&2
@@ -47,8 +49,10 @@ build() {
 }
 
 status=0
-build libpd-0.56 & single=$!
-build libpd-0.56-multi -DPDINSTANCE & multi=$!
+build libpd-0.56 gcc & single=$!
+build libpd-0.56-multi gcc -DPDINSTANCE & multi=$!
+build libpd-0.56-arm64 aarch64-linux-gnu-gcc & arm64=$!
 wait $single || status=1
 wait $multi || status=1
+wait $arm64 || status=1
 exit $status

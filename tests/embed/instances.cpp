@@ -82,8 +82,9 @@ int main(int argc, char **argv) {
     }
 
     const std::vector<float> alone = lone();
-    if (alone.empty()) {
-        std::printf("FAIL: no lone run\n");
+    // 441 Hz at 44100 Hz: a hundredth a sample, from 0.
+    if (alone.size() < 51 || !(alone[50] > 0.49f && alone[50] < 0.51f)) {
+        std::printf("FAIL: no ramp in the lone run\n");
         return 1;
     }
     for (int n : {2, 4}) {
@@ -93,14 +94,14 @@ int main(int argc, char **argv) {
             threads.emplace_back([&outs, t] { outs[static_cast<std::size_t>(t)] = lone(); });
         for (std::thread &t : threads)
             t.join();
-        for (int t = 0; t < n; t++)
-            if (outs[static_cast<std::size_t>(t)] != alone &&
-                (outs[static_cast<std::size_t>(t)].size() != alone.size() ||
-                 std::memcmp(outs[static_cast<std::size_t>(t)].data(), alone.data(),
-                             alone.size() * sizeof(float)) != 0)) {
+        for (int t = 0; t < n; t++) {
+            const std::vector<float> &out = outs[static_cast<std::size_t>(t)];
+            if (out.size() != alone.size() ||
+                std::memcmp(out.data(), alone.data(), alone.size() * sizeof(float)) != 0) {
                 std::printf("FAIL: thread %d of %d differs from the lone run\n", t + 1, n);
                 status = 1;
             }
+        }
     }
     libpd_free_instance(one);
     libpd_free_instance(two);

@@ -1,11 +1,14 @@
 #include "tests/plugins/probe.h"
 
+#include <atomic>
+
 #include "ui/UI.h"
 #include "util/build.h"
 
 VANTO_BEGIN
 
-static int live;
+// Counted by hosts that make and free probes on several threads at once.
+static std::atomic<int> live;
 static int layout;
 
 int probe_live(void) { return live; }

@@ -19,7 +19,9 @@ static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain
 static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain::stages};
 #endif
 
+#if !defined(VANTO_STATIC)
 paths::Path vanto_wide_take(paths::Path p) { return vanto_stages_in_use.take(p); }
+#endif
 
 float vanto_wide_narrow(double v) {
     float f;

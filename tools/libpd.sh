@@ -5,6 +5,7 @@
 #   libpd-0.56/        single instance
 #   libpd-0.56-multi/  PDINSTANCE (with PDTHREADS, as the makefile has it)
 #   libpd-0.56-arm64/  single instance, for Linux arm64 (Debian's cross gcc)
+#   libpd-0.56-pd64/   single instance, double samples (Pd64)
 # each with lib/libpd.a and include/ (m_pd.h, z_libpd.h and the rest of
 # Pd's headers), from pd-0.56-5.tar.xz in the folder SOURCES. Without the
 # archive: one line, and nothing built, unless CI is true (then an error).
@@ -52,7 +53,9 @@ status=0
 build libpd-0.56 gcc & single=$!
 build libpd-0.56-multi gcc -DPDINSTANCE & multi=$!
 build libpd-0.56-arm64 aarch64-linux-gnu-gcc & arm64=$!
+build libpd-0.56-pd64 gcc -DPD_FLOATSIZE=64 & pd64=$!
 wait $single || status=1
 wait $multi || status=1
 wait $arm64 || status=1
+wait $pd64 || status=1
 exit $status

@@ -5,7 +5,7 @@
 # 0.56 tells the object what feeds its inlets); then, for a render case, the
 # checker reads the sound file, and for a multichannel case the two
 # sound files must be the same bytes.
-# usage: run-case.sh render|mc <embed_run> <rate> <patch> <out dir> [render_check]
+# usage: run-case.sh render|mc <embed_run> <rate> <patch> <out dir> [render_check 32|64]
 # EMBED_EMULATOR: the words that run a cross build's programs (qemu).
 set -u
 kind=$1 run=$2 rate=$3 patch=$4 out=$5
@@ -27,7 +27,7 @@ if ! grep -v '^$' "$expect" | diff - "$out/$name.got"; then
 fi
 # shellcheck disable=SC2086 # the emulator's words
 case $kind in
-render) exec ${EMBED_EMULATOR:-} "$6" "$name" "$out/$name.wav" 32 ;;
+render) exec ${EMBED_EMULATOR:-} "$6" "$name" "$out/$name.wav" "$7" ;;
 mc) cmp "$out/$name-mc.wav" "$out/$name-mono.wav" || {
     echo "FAIL: the multichannel object's channels differ from the mono objects'"
     exit 1

@@ -3,8 +3,11 @@
 #include <cstdint>
 
 #include "platform/simd.h"
+#include "util/build.h"
 #include "util/floatbits.h"
 #include "util/whole.h"
+
+VANTO_BEGIN
 
 namespace {
 
@@ -196,3 +199,5 @@ void fade_mix(float *const *out, float *const *wet, float *const *in, int channe
     else
         mix_block<false, false>(out, wet, in, channels, kind.whole, n, w);
 }
+
+VANTO_END

@@ -8,6 +8,10 @@
 // Every operation is one 32-bit rounding, in this order.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 struct fade_weights {
     float f; // at the block's first sample
     float s; // taken from f after each sample
@@ -91,3 +95,5 @@ struct fade_kind {
 // Mixes n samples of `channels` channels by the rule above.
 void fade_mix(float *const *out, float *const *wet, float *const *in, int channels, fade_kind kind,
               int n, fade_weights w);
+
+VANTO_END

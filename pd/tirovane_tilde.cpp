@@ -1,7 +1,10 @@
 // The tirovane~ plug-in: the object layer around the tirovane processor.
 #include "pd/vanto.h"
 #include "processor/tirovane.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 // Not static: a test runs the processor of the macOS arm64 slice alone,
 // through this, under qemu.
@@ -25,3 +28,5 @@ static const vanto_plugin tirovane_plugin = {"tirovane~",
                                              tirovane_create, true, &tirovane_reset_habit};
 
 extern "C" void tirovane_tilde_setup(void) { vanto_setup(tirovane_plugin); }
+
+VANTO_END

@@ -5,16 +5,23 @@
 
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
+#include "util/build.h"
 #include "util/mem.h"
 #include "util/whole.h"
+
+VANTO_BEGIN
 
 static t_class *vanto_class;
 // The plug-in that set the class up (vanto_setup).
 static const vanto_plugin *vanto_plug;
 
-// Selectors of the control descriptions, in the order of ui_elem_type_t.
-static t_symbol *s_button, *s_checkbox, *s_vslider, *s_hslider, *s_nentry, *s_vbargraph,
-    *s_hbargraph;
+// Selectors of the control descriptions, in the order of ui_elem_type_t,
+// interned where they are sent: each instance of a multi-instance Pd has
+// symbols of its own, and an instance's may be freed. (Seven letters of
+// the last: the selector that every listener of the control descriptions
+// matches, not a typo of "hbargraph".)
+static const char *const vanto_kinds[] = {"button", "checkbox",  "vslider", "hslider",
+                                          "nentry", "vbargraph", "hbargrap"};
 
 void vanto_free(t_vanto *x) {
     if (x->hint_clock)
@@ -182,8 +189,6 @@ static bool vanto_names(const char *sel, std::size_t ls, const char *path) {
 }
 
 static void vanto_list(t_vanto *x) {
-    t_symbol *kinds[] = {s_button, s_checkbox,  s_vslider,  s_hslider,
-                         s_nentry, s_vbargraph, s_hbargraph};
     const PdUI *ui = x->controls;
     for (int i = 0; i < ui->count; i++) {
         const ui_elem_entry_t &e = ui->elements[i];
@@ -197,7 +202,7 @@ static void vanto_list(t_vanto *x) {
         SETFLOAT(&args[3], e.min);
         SETFLOAT(&args[4], e.max);
         SETFLOAT(&args[5], e.step);
-        outlet_anything(x->ctl_outlet, kinds[type], 6, args);
+        outlet_anything(x->ctl_outlet, gensym(vanto_kinds[type]), 6, args);
     }
 }
 
@@ -276,17 +281,9 @@ void vanto_setup(const vanto_plugin &plugin) {
     // Makes the leftmost inlet a signal inlet without a scalar behind it.
     class_addmethod(vanto_class, nullfn, &s_signal, A_NULL);
 
-    s_button = gensym("button");
-    s_checkbox = gensym("checkbox");
-    s_vslider = gensym("vslider");
-    s_hslider = gensym("hslider");
-    s_nentry = gensym("nentry");
-    s_vbargraph = gensym("vbargraph");
-    // Seven letters: the selector that every listener of the control
-    // descriptions matches, not a typo of "hbargraph".
-    s_hbargraph = gensym("hbargrap");
-
     post("[vanto] %s: %d inputs, %d outputs", plugin.name, probe ? probe->getNumInputs() : 0,
          outputs);
     delete probe;
 }
+
+VANTO_END

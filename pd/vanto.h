@@ -11,7 +11,10 @@
 #include "pd/vanto_plugin.h"
 #include "pd/vanto_sig.h"
 #include "pd/vanto_wide.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 class dsp;
 class PdUI;
@@ -91,3 +94,5 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv);
 // Releases the scratch buffers and their array: the object is silent
 // from then on.
 void vanto_scratch_free(t_vanto *x);
+
+VANTO_END

@@ -8,6 +8,9 @@
 #include "pd/fpmode.h"
 #include "pd/vanto.h"
 #include "processor/dsp.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 // The blocks below are templates: <false> is the one-channel object,
 // whose channel count folds away, so that it costs what it did before
@@ -145,6 +148,7 @@ static __attribute__((noinline)) t_int *vanto_refreshed(t_vanto *x, int n, t_int
 
 #if PD_FLOATSIZE == 32
 template <bool multi, bool held> static t_int *vanto_run(t_int *w) {
+    [[maybe_unused]] const fpmode_scope modes;
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
     if (held && __builtin_expect(vanto_const_stale(x->consts), 0))
@@ -163,6 +167,7 @@ static t_int *vanto_perform_silent(t_int *w) {
 // (The object is read from the chain again after each call, so that only
 // the chain's place is kept across them.)
 template <bool multi, bool held> static t_int *vanto_run(t_int *w) {
+    [[maybe_unused]] const fpmode_scope modes;
     fpmode_block();
     vanto_wide_in(reinterpret_cast<t_vanto *>(w[1])->wide);
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
@@ -194,3 +199,5 @@ t_perfroutine vanto_routine(bool silent, bool multi, bool held) {
         return multi ? vanto_perform_held_mc : vanto_perform_held;
     return multi ? vanto_perform_mc : vanto_perform;
 }
+
+VANTO_END

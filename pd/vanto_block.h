@@ -3,6 +3,9 @@
 #pragma once
 
 #include "m_pd.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 // The block routine of a one-channel chain, and of a chain of more than
 // one channel.
@@ -12,3 +15,5 @@ t_int *vanto_perform_mc(t_int *w);
 // The routine for a chain: of an object without buffers (silence), of
 // more than one channel, with inputs that Pd hands as numbers.
 t_perfroutine vanto_routine(bool silent, bool multi, bool held);
+
+VANTO_END

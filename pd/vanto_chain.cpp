@@ -9,8 +9,11 @@
 #include "pd/vanto_block.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
+#include "util/build.h"
 #include "util/mem.h"
 #include "util/whole.h"
+
+VANTO_BEGIN
 
 // Initialises the processor for the host's rate, keeping the values the
 // controls held before.
@@ -268,3 +271,5 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     dsp_add(vanto_routine(!x->scratch, nchans > 1, x->consts.count > 0), 2,
             reinterpret_cast<t_int>(x), static_cast<t_int>(n));
 }
+
+VANTO_END

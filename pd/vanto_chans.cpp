@@ -6,7 +6,10 @@
 #include "pd/vanto_plugin.h"
 #include "processor/dsp.h"
 #include "ui/PdUI.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 static void vanto_chan_release(vanto_chan &c) {
     delete c.processor;
@@ -87,3 +90,5 @@ void vanto_chans_free(vanto_chans &c) {
     c.chan = nullptr;
     c.room = 1;
 }
+
+VANTO_END

@@ -5,6 +5,10 @@
 // as a new processor does; ones a chain drops are released.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 class dsp;
 class PdUI;
 struct vanto_plugin;
@@ -38,3 +42,5 @@ bool vanto_chans_fit(vanto_chans &c, int nchans, const vanto_chan_model &model);
 void vanto_chans_set(const vanto_chans &c, const char *path, float value);
 // Releases every channel after the first.
 void vanto_chans_free(vanto_chans &c);
+
+VANTO_END

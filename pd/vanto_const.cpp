@@ -4,7 +4,10 @@
 #include <new>
 
 #include "pd/vanto_wide.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 void vanto_const_free(vanto_consts &c) {
     if (c.entry)
@@ -64,3 +67,5 @@ void vanto_const_refresh(const vanto_consts &c, int n) {
         e.filled = true;
     }
 }
+
+VANTO_END

@@ -9,6 +9,9 @@
 
 #include "m_pd.h"
 #include "pd/vanto_sig.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 // One input given as a number.
 struct vanto_const {
@@ -49,3 +52,5 @@ inline bool vanto_const_stale(const vanto_consts &c) {
 // Fills the vector of each number that changed, n samples; in Pd64
 // after the block's modes are set, since the fill rounds to float.
 void vanto_const_refresh(const vanto_consts &c, int n);
+
+VANTO_END

@@ -1,6 +1,9 @@
 #include "pd/vanto_habit.h"
 
+#include "util/build.h"
 #include <cstring>
+
+VANTO_BEGIN
 
 bool vanto_habit_check(const vanto_habit &h, vanto_habit_state &s, const vanto_consts &c) {
     if (s.due)
@@ -25,3 +28,5 @@ bool vanto_habit_check(const vanto_habit &h, vanto_habit_state &s, const vanto_c
     }
     return false;
 }
+
+VANTO_END

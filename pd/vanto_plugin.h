@@ -2,6 +2,10 @@
 // vanto_setup from the plug-in's own setup entry.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 class dsp;
 
 // A number into an input that a Pd user's habit from another object
@@ -33,3 +37,5 @@ struct vanto_plugin {
     // A habit to answer, or null.
     const vanto_habit *habit;
 };
+
+VANTO_END

@@ -9,6 +9,10 @@
 #include <dlfcn.h>
 #endif
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 namespace {
 
 // The head of a signal from Pd 0.54 on, as its m_pd.h lays it out: the
@@ -32,6 +36,18 @@ static_assert(offsetof(signal54, s_isscalar) == offsetof(t_signal, s_isscalar),
               "Pd's signal layout");
 #endif
 
+using setmultiout_fn = void (*)(t_signal **, int);
+setmultiout_fn setmultiout;
+// Whether the class asked for its leftmost inlet as a number.
+bool nopromote_left;
+
+// Built into the host's program against a header of Pd 0.54 or later:
+// the host is the header's, and its function is there by name. (A static
+// link without exported names, as in an app or a plug-in host, has none
+// to look up.)
+#if defined(VANTO_STATIC) && defined(CLASS_MULTICHANNEL)
+#define VANTO_HOST_KNOWN
+#else
 // CLASS_MULTICHANNEL of Pd 0.54, which 0.53's header does not have.
 constexpr int class_multichannel = 0x10;
 // CLASS_NOPROMOTESIG and CLASS_NOPROMOTELEFT of Pd 0.54: no vector filled
@@ -39,11 +55,6 @@ constexpr int class_multichannel = 0x10;
 // others.
 constexpr int class_nopromotesig = 0x20;
 constexpr int class_nopromoteleft = 0x40;
-
-using setmultiout_fn = void (*)(t_signal **, int);
-setmultiout_fn setmultiout;
-// Whether the class asked for its leftmost inlet as a number.
-bool nopromote_left;
 
 // A function of the running Pd by name, or null where it has none.
 void *host_function(const char *name) {
@@ -60,10 +71,16 @@ void *host_function(const char *name) {
     return dlsym(RTLD_DEFAULT, name);
 #endif
 }
+#endif
 
 } // namespace
 
 int vanto_sig_setup(bool outputs) {
+#if defined(VANTO_HOST_KNOWN)
+    setmultiout = signal_setmultiout;
+    nopromote_left = outputs;
+    return CLASS_MULTICHANNEL | CLASS_NOPROMOTESIG | (outputs ? CLASS_NOPROMOTELEFT : 0);
+#else
     // Looked up like the rest, so that the file's imports stay those of
     // every Pd; the result, which 0.53's has not, is not used.
     using getversion_fn = void (*)(int *, int *, int *);
@@ -78,6 +95,7 @@ int vanto_sig_setup(bool outputs) {
     if (!setmultiout)
         return 0;
     return class_multichannel | class_nopromotesig | (outputs ? class_nopromoteleft : 0);
+#endif
 }
 
 // A field of Pd 0.54's signal head, which 0.53's signals do not have.
@@ -121,3 +139,5 @@ void vanto_sig_setout(t_signal **sp, int nchans) {
     if (setmultiout)
         setmultiout(sp, nchans);
 }
+
+VANTO_END

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "m_pd.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 // At setup: the class flags this Pd needs for multichannel signals, and
 // those that let it hand an unconnected signal inlet as its number
@@ -34,3 +37,5 @@ int vanto_sig_length(t_signal **sp, int first_output);
 // Gives an output signal of the chain its channels; Pd's multichannel
 // classes allocate their outputs themselves. Nothing in older Pds.
 void vanto_sig_setout(t_signal **sp, int nchans);
+
+VANTO_END

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "platform/convert.h"
+#include "util/build.h"
 #include "util/floatbits.h"
+
+VANTO_BEGIN
 
 // The conversions keep float's subnormal values, which a 32-bit Pd
 // carries through a bypassed object, although the block's flush modes
@@ -74,3 +77,5 @@ __attribute__((flatten)) void widen(const float *in, double *out, int count) {
 const Stages stages = {narrow, widen};
 
 } // namespace vanto_stages::VANTO_PATH
+
+VANTO_END

@@ -7,6 +7,10 @@
 // give the same bits (doc/exactness.md).
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 namespace vanto_stages {
 
 struct Stages {
@@ -22,3 +26,5 @@ extern const Stages stages;
 }
 
 } // namespace vanto_stages
+
+VANTO_END

@@ -5,7 +5,10 @@
 
 #include "pd/vanto_stages.h"
 #include "platform/paths.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 // The stages are converted by the build of the twin in use
 // (pd/vanto_stages.h): SSE2's or, where the processor has it, AVX2's.
@@ -16,7 +19,9 @@ static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain
 static paths::Twin<vanto_stages::Stages> vanto_stages_in_use{vanto_stages::plain::stages};
 #endif
 
+#if !defined(VANTO_STATIC)
 paths::Path vanto_wide_take(paths::Path p) { return vanto_stages_in_use.take(p); }
+#endif
 
 float vanto_wide_narrow(double v) {
     float f;
@@ -84,4 +89,6 @@ void vanto_wide_zero(const vanto_wide &w) {
     for (int k = w.inputs; k < w.inputs + w.outputs; k++)
         std::memset(w.sig[k].vec, 0, static_cast<std::size_t>(w.sig[k].count) * sizeof(t_sample));
 }
+
+VANTO_END
 #endif

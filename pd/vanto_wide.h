@@ -5,9 +5,12 @@
 #pragma once
 
 #include "m_pd.h"
+#include "util/build.h"
 
 #if PD_FLOATSIZE == 64
 #include "platform/paths.h"
+
+VANTO_BEGIN
 
 // One signal of the chain: Pd's double vector and its float stage.
 struct vanto_wide_sig {
@@ -47,6 +50,11 @@ float vanto_wide_narrow(double v);
 
 // The conversions, a vector twin (pd/vanto_stages.h): takes the path for
 // them where it runs (else plain) and returns the one before, for the
-// tests to run each. By its C name, for them to find it in a plug-in.
+// tests to run each. By its C name, for them to find it in a plug-in
+// (none in a static build, whose only C name is its setup entry).
+#if !defined(VANTO_STATIC)
 extern "C" paths::Path vanto_wide_take(paths::Path p);
+#endif
+
+VANTO_END
 #endif

@@ -13,7 +13,10 @@
 #include "platform/cpu.h"
 #include "platform/flavour.h"
 #include "processor/product.h"
+#include "util/build.h"
 #include "util/floatbits.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -207,3 +210,5 @@ class InForce {
 };
 
 } // namespace phasor
+
+VANTO_END

@@ -2,6 +2,10 @@
 // layer knows processors only through this interface.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 class UI;
 
 class dsp {
@@ -13,3 +17,5 @@ class dsp {
     virtual void init(int sample_rate) = 0;
     virtual void compute(int count, float **inputs, float **outputs) = 0;
 };
+
+VANTO_END

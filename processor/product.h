@@ -6,6 +6,9 @@
 #pragma once
 
 #include "platform/flavour.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -37,3 +40,5 @@ inline T phase_product(T elapsed, T enable, T inv_rate, T held_freq, T slope) {
 }
 
 } // namespace phasor
+
+VANTO_END

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "util/build.h"
 #include "util/floatbits.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -26,3 +29,5 @@ inline std::uint64_t rounding_key() {
 }
 
 } // namespace phasor
+
+VANTO_END

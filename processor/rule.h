@@ -13,6 +13,9 @@
 #include "platform/cpu.h"
 #include "processor/product.h"
 #include "processor/state.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -89,3 +92,5 @@ struct Rule {
 };
 
 } // namespace phasor
+
+VANTO_END

@@ -4,6 +4,9 @@
 
 #include "platform/simd.h"
 #include "processor/step.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 // One source for every target, through the compilers' vector
 // extensions: on x86 and arm64 they give the packed SSE2 and NEON
@@ -608,3 +611,5 @@ __attribute__((flatten)) int run_still(State &st, const float *freq, float *out,
 const Runs runs = {run_rising, run_long, run_still};
 
 } // namespace phasor::VANTO_PATH
+
+VANTO_END

@@ -7,6 +7,9 @@
 #include "processor/constants.h"
 #include "processor/state.h"
 #include "processor/step.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -45,3 +48,5 @@ extern const Runs runs;
 }
 
 } // namespace phasor
+
+VANTO_END

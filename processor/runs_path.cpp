@@ -1,4 +1,7 @@
 #include "processor/runs_path.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -10,4 +13,8 @@ paths::Twin<Runs> runs_in_use{plain::runs};
 
 } // namespace phasor
 
+#if !defined(VANTO_STATIC)
 extern "C" int phasor_runs_vex(void) { return phasor::runs_in_use.path() == paths::Path::vex; }
+#endif
+
+VANTO_END

@@ -6,6 +6,9 @@
 
 #include "platform/paths.h"
 #include "processor/runs.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -25,4 +28,9 @@ inline int run_still(State &st, const float *freq, float *out, int avail) {
 
 // Whether the vex build of the runs is in use, by a C name: for a test
 // host that reaches the plug-in so, the macOS slice's loader.
+// (None in a static build, whose only C name is its setup entry.)
+#if !defined(VANTO_STATIC)
 extern "C" int phasor_runs_vex(void);
+#endif
+
+VANTO_END

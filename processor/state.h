@@ -2,6 +2,10 @@
 // the processor's fields (processor/tirovane.h keeps each as a pair).
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 namespace phasor {
 
 struct State {
@@ -20,3 +24,5 @@ struct State {
 };
 
 } // namespace phasor
+
+VANTO_END

@@ -9,6 +9,9 @@
 #include "platform/cpu.h"
 #include "processor/constants.h"
 #include "processor/state.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 namespace phasor {
 
@@ -99,3 +102,5 @@ inline float step(State &st, InForce &in_force, float freq, float reset) {
 }
 
 } // namespace phasor
+
+VANTO_END

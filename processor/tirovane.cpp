@@ -7,6 +7,9 @@
 #include "processor/runs_path.h"
 #include "processor/step.h"
 #include "ui/UI.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 int tirovane::getNumInputs() { return 2; }
 
@@ -86,3 +89,5 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     phase[0] = phase[1] = st.phase;
     sign[0] = sign[1] = st.sign;
 }
+
+VANTO_END

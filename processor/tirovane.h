@@ -8,6 +8,9 @@
 
 #include "processor/constants.h"
 #include "processor/dsp.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 class tirovane : public dsp {
   public:
@@ -45,3 +48,5 @@ class tirovane : public dsp {
     phasor::Constants kept_{};
     std::uint64_t kept_rounding_ = 0;
 };
+
+VANTO_END

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <new>
 
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 namespace {
 
@@ -130,3 +133,5 @@ void PdUI::addVerticalBargraph(const char *label, float *value_ptr, float min, f
 }
 
 void PdUI::run() {}
+
+VANTO_END

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "ui/UI.h"
+#include "util/build.h"
 #include "util/mem.h"
+
+VANTO_BEGIN
 
 // The values double as indices into the layer's kind symbols.
 enum ui_elem_type_t {
@@ -61,3 +64,5 @@ class PdUI : public UI {
     void add_elem(ui_elem_type_t type, const char *label, float *value_ptr, float init, float min,
                   float max, float step);
 };
+
+VANTO_END

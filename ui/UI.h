@@ -2,6 +2,10 @@
 // buildUserInterface. Labels are zero-terminated byte strings or null.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 class UI {
   public:
     virtual ~UI();
@@ -22,3 +26,5 @@ class UI {
     virtual void addVerticalBargraph(const char *label, float *value_ptr, float min, float max) = 0;
     virtual void declare(float *value_ptr, const char *key, const char *value);
 };
+
+VANTO_END

@@ -3,8 +3,11 @@
 // patterns themselves.
 #pragma once
 
+#include "util/build.h"
 #include <cstdint>
 #include <cstring>
+
+VANTO_BEGIN
 
 namespace floatbits {
 
@@ -21,3 +24,5 @@ inline float from_bits(std::uint32_t u) {
 }
 
 } // namespace floatbits
+
+VANTO_END

@@ -1,7 +1,10 @@
 #include "util/mem.h"
 
+#include "util/build.h"
 #include <cstdlib>
 #include <cstring>
+
+VANTO_BEGIN
 
 namespace mem {
 
@@ -18,3 +21,5 @@ void release(void *ptr) { std::free(ptr); }
 bool refuse() { return false; }
 
 } // namespace mem
+
+VANTO_END

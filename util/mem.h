@@ -3,9 +3,12 @@
 // the plain version; test plug-ins link a fault-injecting one.
 #pragma once
 
+#include "util/build.h"
 #include <cstddef>
 #include <new>
 #include <string>
+
+VANTO_BEGIN
 
 namespace mem {
 
@@ -54,3 +57,5 @@ template <class T, class... A> T *make(A... args) {
 }
 
 } // namespace mem
+
+VANTO_END

@@ -1,7 +1,10 @@
 #include "util/opts.h"
 
+#include "util/build.h"
 #include <climits>
 #include <cstring>
+
+VANTO_BEGIN
 
 namespace {
 
@@ -48,3 +51,5 @@ const char *lopts(char *argv[], const char *key, const char *def) {
     char **p = find(argv, key);
     return p ? p[1] : def;
 }
+
+VANTO_END

@@ -3,6 +3,10 @@
 // the element after it is the key's value.
 #pragma once
 
+#include "util/build.h"
+
+VANTO_BEGIN
+
 // True when an element equals the key.
 bool isopt(char *argv[], const char *key);
 
@@ -14,3 +18,5 @@ long lopt(char *argv[], const char *key, long def);
 // The element after the key (null when the key is the last element), or
 // def when the key is absent.
 const char *lopts(char *argv[], const char *key, const char *def);
+
+VANTO_END

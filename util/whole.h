@@ -6,7 +6,10 @@
 // Pd has them.
 #pragma once
 
+#include "util/build.h"
 #include <climits>
+
+VANTO_BEGIN
 
 inline int whole(float v) {
     if (v != v)
@@ -17,3 +20,5 @@ inline int whole(float v) {
         return INT_MIN;
     return static_cast<int>(v);
 }
+
+VANTO_END

@@ -1,8 +1,14 @@
 #include "tests/plugins/probe.h"
 
-#include "ui/UI.h"
+#include <atomic>
 
-static int live;
+#include "ui/UI.h"
+#include "util/build.h"
+
+VANTO_BEGIN
+
+// Counted by hosts that make and free probes on several threads at once.
+static std::atomic<int> live;
 static int layout;
 
 int probe_live(void) { return live; }
@@ -74,3 +80,5 @@ int hollow::getNumOutputs() { return 0; }
 void hollow::buildUserInterface(UI *) {}
 void hollow::init(int) { inits++; }
 void hollow::compute(int, float **, float **) { computes++; }
+
+VANTO_END

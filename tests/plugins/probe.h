@@ -4,6 +4,9 @@
 #pragma once
 
 #include "processor/dsp.h"
+#include "util/build.h"
+
+VANTO_BEGIN
 
 class probe : public dsp {
   public:
@@ -44,3 +47,5 @@ int probe_live(void);
 // number entry named "float".
 void probe_layout(int layout);
 }
+
+VANTO_END

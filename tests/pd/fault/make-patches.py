@@ -10,33 +10,20 @@ channels; sweep.sh decides what else a run may print.
 """
 
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pdpatch  # noqa: E402
 
 SAMPLES = 1024
 WARMUP = 640  # samples before the second chain
 
 
-class Patch:
+class Patch(pdpatch.Patch):
     def __init__(self, name):
+        super().__init__("0 50 1200 800 12")
         self.name = name
-        self.objs = []
-        self.cons = []
         self.tables = []
-
-    def add(self, text):
-        self.objs.append(text)
-        return len(self.objs) - 1
-
-    def obj(self, x, y, text):
-        return self.add(f"#X obj {x} {y} {text};")
-
-    def msg(self, x, y, text):
-        return self.add(f"#X msg {x} {y} {text};")
-
-    def con(self, a, o, b, i):
-        self.cons.append(f"#X connect {a} {o} {b} {i};")
-
-    def text(self):
-        return "\n".join(["#N canvas 0 50 1200 800 12;"] + self.objs + self.cons) + "\n"
 
 
 def rebuild_text(edits):

@@ -20,6 +20,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pdpatch import Patch  # noqa: E402
+
 RATE = 44100  # mc-case.sh runs Pd at this rate
 
 
@@ -82,28 +85,6 @@ CASES = {
     "freq8-reset5": (8, 5, 1024, {}),
     "freq64-reset63": (64, 63, 1024, {}),
 }
-
-
-class Patch:
-    def __init__(self):
-        self.objs = []
-        self.cons = []
-
-    def add(self, text):
-        self.objs.append(text)
-        return len(self.objs) - 1
-
-    def obj(self, x, y, text):
-        return self.add(f"#X obj {x} {y} {text};")
-
-    def msg(self, x, y, text):
-        return self.add(f"#X msg {x} {y} {text};")
-
-    def con(self, a, o, b, i):
-        self.cons.append(f"#X connect {a} {o} {b} {i};")
-
-    def text(self):
-        return "\n".join(["#N canvas 0 50 900 560 12;"] + self.objs + self.cons) + "\n"
 
 
 def make(name, nf, nr, samples, extras):

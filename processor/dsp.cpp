@@ -3,7 +3,11 @@
 
 VANTO_BEGIN
 
-// Out of line, so that the interface's vtable and type record live here.
+// Out of line, so that the interfaces' vtables and type records live here.
 dsp::~dsp() {}
+
+dsp_wide *dsp::wide() { return nullptr; }
+
+dsp_wide::~dsp_wide() {}
 
 VANTO_END

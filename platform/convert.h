@@ -2,8 +2,9 @@
 // a call, by the hardware's conversions under the modes in force. Each
 // call also tells the lanes whose result those modes may have changed:
 // bit k of its result for lane k, for the caller to convert again by
-// exact steps. The test reads the samples' patterns as integers, so no
-// compare meets an operand that denormals-are-zero reads as zero.
+// exact steps (platform/exact.h, which also holds the boundary below).
+// The test reads the samples' patterns as integers, so no compare meets
+// an operand that denormals-are-zero reads as zero.
 //
 // A double is told where 0 < |v| < FLT_MIN (SSE2: also |v| = FLT_MIN): the
 // float is subnormal or zero, which flush-to-zero would flush, and a
@@ -16,8 +17,9 @@
 // need its own conversions here.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
+
+#include "platform/exact.h"
 
 #if !defined(__SSE2__)
 #error "tirovane: Pd64's stage conversions are written for SSE2 (x86-64)"
@@ -29,17 +31,6 @@
 #endif
 
 namespace convert {
-
-// The boundary of the flushes: FLT_MIN, the least normal float, and its
-// patterns as a float and as a double. Below it in magnitude a float is
-// subnormal. The tests below compare t, a pattern shifted left by one.
-constexpr float least_normal = 0x1p-126f;
-constexpr std::uint32_t least_normal_bits = 0x00800000u;
-constexpr std::uint64_t least_normal_dbits = 0x3810000000000000u;
-static_assert(least_normal == FLT_MIN && __builtin_bit_cast(float, least_normal_bits) == FLT_MIN &&
-              __builtin_bit_cast(double, least_normal_dbits) == FLT_MIN);
-constexpr std::uint32_t least_normal_t = least_normal_bits << 1;
-constexpr std::uint64_t least_normal_dt = least_normal_dbits << 1;
 
 namespace sse2 {
 

@@ -30,6 +30,19 @@ inline void opaque(float &v) { asm("" : "+t"(v)); }
 inline i4 later(i4 before, i4 v) { return __builtin_shufflevector(before, v, 3, 4, 5, 6); }
 inline i4 later2(i4 before, i4 v) { return __builtin_shufflevector(before, v, 2, 3, 4, 5); }
 
+// Four doubles rounded to float, and four floats widened, by VFP under
+// FPSCR.
+inline f4 from_doubles(const double *p) {
+    return f4{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+              static_cast<float>(p[3])};
+}
+inline void to_doubles(double *p, f4 v) {
+    p[0] = v[0];
+    p[1] = v[1];
+    p[2] = v[2];
+    p[3] = v[3];
+}
+
 inline int lanes_mask(i4 m) { return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8); }
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }

@@ -33,6 +33,16 @@ inline void opaque(float &v) { asm("" : "+w"(v)); }
 inline i4 later(i4 before, i4 v) { return vextq_s32(before, v, 3); }
 inline i4 later2(i4 before, i4 v) { return vextq_s32(before, v, 2); }
 
+// Four doubles rounded to float, and four floats widened, under FPCR.
+inline f4 from_doubles(const double *p) {
+    return reinterpret_cast<f4>(vcvt_high_f32_f64(vcvt_f32_f64(vld1q_f64(p)), vld1q_f64(p + 2)));
+}
+inline void to_doubles(double *p, f4 v) {
+    const float32x4_t f = reinterpret_cast<float32x4_t>(v);
+    vst1q_f64(p, vcvt_f64_f32(vget_low_f32(f)));
+    vst1q_f64(p + 2, vcvt_high_f64_f32(f));
+}
+
 inline int lanes_mask(i4 m) {
     const uint32x4_t bit = {1, 2, 4, 8};
     return static_cast<int>(vaddvq_u32(vandq_u32(reinterpret_cast<uint32x4_t>(m), bit)));

@@ -12,9 +12,12 @@
 // - opaque(v): a value the compiler may not look through, so that a
 //   product with 1 or 0 is computed at run time, under the modes then in
 //   force (a subnormal times 1 is 0 under flush-to-zero);
+// - from_doubles, to_doubles: four doubles rounded to an f4 and an f4
+//   widened to four doubles, by the family's conversions under its modes;
 // - lanes_mask, all_lanes, any_lane on i4 compare results;
 // - one_register8: whether eight lanes (platform/v8.h) are one register in
-//   this build, and then lanes_mask and all_lanes on i8 too;
+//   this build, and then lanes_mask and all_lanes on i8 too, and
+//   from_doubles8 and to_doubles8;
 // - avx2_supported() on x86: whether the processor and system run AVX2.
 // The compiler's target picks the family.
 #pragma once

@@ -68,4 +68,17 @@ inline f4 lower(f8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline f4 upper(f8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 #endif
 
+// The same lanes from and into doubles (the processor's double entry),
+// each rounded to float or widened by the hardware's conversions under
+// the modes in force (platform/cpu.h): callers show where those modes
+// change nothing that matters to them.
+template <class V = f4> V load(const double *p);
+template <> inline f4 load<f4>(const double *p) { return cpu::from_doubles(p); }
+inline i4 load_bits(const double *p) { return as_int(load(p)); }
+inline void store(double *p, f4 v) { cpu::to_doubles(p, v); }
+#if defined(__AVX__)
+template <> inline f8 load<f8>(const double *p) { return cpu::from_doubles8(p); }
+inline void store(double *p, f8 v) { cpu::to_doubles8(p, v); }
+#endif
+
 } // namespace simd

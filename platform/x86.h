@@ -91,6 +91,25 @@ inline i4 later2(i4 before, i4 v) {
     return reinterpret_cast<i4>(_mm_or_si128(_mm_slli_si128(x, 8), _mm_srli_si128(b, 8)));
 }
 
+// Four doubles rounded to float, and four floats widened, under MXCSR.
+inline f4 from_doubles(const double *p) {
+#if defined(__AVX__)
+    return reinterpret_cast<f4>(_mm256_cvtpd_ps(_mm256_loadu_pd(p)));
+#else
+    const __m128 lo = _mm_cvtpd_ps(_mm_loadu_pd(p)), hi = _mm_cvtpd_ps(_mm_loadu_pd(p + 2));
+    return reinterpret_cast<f4>(_mm_movelh_ps(lo, hi));
+#endif
+}
+inline void to_doubles(double *p, f4 v) {
+    const __m128 f = reinterpret_cast<__m128>(v);
+#if defined(__AVX__)
+    _mm256_storeu_pd(p, _mm256_cvtps_pd(f));
+#else
+    _mm_storeu_pd(p, _mm_cvtps_pd(f));
+    _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+#endif
+}
+
 inline int lanes_mask(i4 m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)); }
 inline bool all_lanes(i4 m) { return lanes_mask(m) == 15; }
 inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
@@ -100,6 +119,17 @@ inline bool any_lane(i4 m) { return lanes_mask(m) != 0; }
 constexpr bool one_register8 = true;
 inline int lanes_mask(i8 m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)); }
 inline bool all_lanes(i8 m) { return lanes_mask(m) == 0xFF; }
+// Eight doubles rounded to float, and eight floats widened, under MXCSR.
+inline f8 from_doubles8(const double *p) {
+    const __m256 lo = _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(p)));
+    return reinterpret_cast<f8>(
+        _mm256_insertf128_ps(lo, _mm256_cvtpd_ps(_mm256_loadu_pd(p + 4)), 1));
+}
+inline void to_doubles8(double *p, f8 v) {
+    const __m256 f = reinterpret_cast<__m256>(v);
+    _mm256_storeu_pd(p, _mm256_cvtps_pd(_mm256_castps256_ps128(f)));
+    _mm256_storeu_pd(p + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)));
+}
 #else
 constexpr bool one_register8 = false;
 #endif

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "platform/simd.h"
+#include "processor/samples.h"
 #include "processor/step.h"
 #include "util/build.h"
 
@@ -73,9 +74,10 @@ template <class V> RUN_PART V phases(const Lanes &v, V elapsed) {
 
 // Stores the outputs of lanes [0, q) from the phases before them, each
 // lifted by the sign term of the sample before it: q is short of the
-// lanes in a last group of four only.
-template <bool nocheck, class V>
-RUN_PART void outputs(float *out, V phase_before, V sign_before, int q = simd::width<V>) {
+// lanes in a last group of four only. Into doubles by the hardware's
+// widening: no output of a run is subnormal (doc/exactness.md).
+template <bool nocheck, class V, class S>
+RUN_PART void outputs(S *out, V phase_before, V sign_before, int q = simd::width<V>) {
     if constexpr (nocheck) {
         // 0 <= phase < 1, never subnormal, sign 0: fmodf(phase + 0, 1) is
         // the phase.
@@ -149,9 +151,9 @@ RUN_PART float entry_bound(const State &st, const Constants &k, float first_freq
 // vector of eight lanes where they are one register in this build (the
 // vex path), else two of four, with the same bits and decisions
 // (doc/exactness.md).
-template <bool nocheck, class V>
-RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *out, int &done,
-                          int avail, f4 t) {
+template <bool nocheck, class V, class S>
+RUN_PART f4 steady_eights(Group &g, const Lanes &v, const S *reset, S *out, int &done, int avail,
+                          f4 t) {
     constexpr int n = simd::width<V>, vectors = 8 / n;
     const V minus1 = simd::spread<V>(splat(-1.0f)), one = simd::spread<V>(splat(1.0f)),
             eight = simd::spread<V>(splat(8.0f)), plain_bound = simd::spread<V>(v.plain_bound);
@@ -190,9 +192,9 @@ RUN_PART f4 steady_eights(Group &g, const Lanes &v, const float *reset, float *o
 // frequency, or the steps end before its step; where it is the first of
 // the next step (the wrap was the last lane), pending says so, and the
 // steps end before it unless it reads the held frequency too.
-template <bool nocheck, class V>
-RUN_PART f4 lean_eights(Group &g, const Lanes &v, const float *freq, const float *reset, float *out,
-                        int &done, int avail, f4 t, bool &pending) {
+template <bool nocheck, class V, class S>
+RUN_PART f4 lean_eights(Group &g, const Lanes &v, const S *freq, const S *reset, S *out, int &done,
+                        int avail, f4 t, bool &pending) {
     static_assert(simd::width<V> == 8);
     const V minus1 = simd::spread<V>(splat(-1.0f)), one = simd::spread<V>(splat(1.0f)),
             eight = simd::spread<V>(splat(8.0f)), plain_bound = simd::spread<V>(v.plain_bound),
@@ -214,13 +216,13 @@ RUN_PART f4 lean_eights(Group &g, const Lanes &v, const float *freq, const float
             wrapped = false;
             continue;
         }
-        if (!all_lanes(go & (c < bound)) || (pending && bits(freq[done]) != held))
+        if (!all_lanes(go & (c < bound)) || (pending && bits(compared(freq[done])) != held))
             break;
         // The lanes that wrap, from the first on: a period of 8 or more
         // wraps at most once in a step.
         const int wraps = simd::lanes_mask(period <= c);
         const int after = wraps != 0 ? __builtin_ctz(static_cast<unsigned>(wraps)) + 1 : 8;
-        if (after < 8 && bits(freq[done + after]) != held)
+        if (after < 8 && bits(compared(freq[done + after])) != held)
             break;
         pending = wraps != 0 && after == 8;
         // Counts and the period are multiples of the counts' least step
@@ -245,9 +247,9 @@ RUN_PART f4 lean_eights(Group &g, const Lanes &v, const float *freq, const float
 // after a wrap). Eight samples at a time, then four. What ends the steps
 // ends the groups after them too (a stop, the bound, a wrap, fewer than
 // eight samples left), so that the next group is the other groups'.
-template <bool nocheck, bool lean>
-RUN_PART void steady_groups(Group &g, const Lanes &v, const float *freq, const float *reset,
-                            float *out, int &done, int avail) {
+template <bool nocheck, bool lean, class S>
+RUN_PART void steady_groups(Group &g, const Lanes &v, const S *freq, const S *reset, S *out,
+                            int &done, int avail) {
     const f4 minus1 = splat(-1.0f), one = splat(1.0f), four = splat(4.0f);
     using Eight = std::conditional_t<cpu::one_register8, f8, f4>;
     bool pending = false;
@@ -337,14 +339,15 @@ RUN_PART Counts count_group(const Group &g, const Lanes &v, f4 reset) {
 // only its own lanes are stored. Taken from the four samples that end at
 // avail where there are four (those before done may already hold outputs,
 // where the buffers are shared; they are not used), else from copies.
-RUN_PART void tail_lanes(const Lanes &v, const float *reset, const float *freq, int done, int avail,
-                         f4 &x, i4 &f) {
+template <class S>
+RUN_PART void tail_lanes(const Lanes &v, const S *reset, const S *freq, int done, int avail, f4 &x,
+                         i4 &f) {
     const int valid = avail - done;
     if (avail < 4) {
         float xs[4], fs[4];
         for (int j = 0; j < 4; j++) {
-            xs[j] = j < valid ? reset[done + j] : 0.0f;
-            fs[j] = j < valid ? freq[done + j] : v.held_freq[0];
+            xs[j] = j < valid ? compared(reset[done + j]) : 0.0f;
+            fs[j] = j < valid ? compared(freq[done + j]) : v.held_freq[0];
         }
         x = load(xs);
         f = simd::load_bits(fs);
@@ -409,10 +412,10 @@ RUN_PART Group group_before(float el, const Lanes &v) {
 // returns where it ended, and at_start tells that it ended before a
 // sample that may take in another frequency, with the state left at the
 // sample before it. Its set-up, then its groups.
-template <bool nocheck, bool lean>
-RUN_PART int stretch(State &st, const Constants &k, const float *freq, const float *reset,
-                     float *out, int start, int avail, bool &at_start) {
-    const float bound = entry_bound(st, k, freq[start]);
+template <bool nocheck, bool lean, class S>
+RUN_PART int stretch(State &st, const Constants &k, const S *freq, const S *reset, S *out,
+                     int start, int avail, bool &at_start) {
+    const float bound = entry_bound(st, k, compared(freq[start]));
     if (bound == 0.0f)
         return start;
     const Lanes v = lanes_of(k, bound);
@@ -476,8 +479,8 @@ RUN_PART int stretch(State &st, const Constants &k, const float *freq, const flo
 // nothing changed, where the scalar step must take it. The state is that
 // before the sample, f and x its inputs, read before its output is
 // written.
-template <bool nocheck>
-RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, float *out) {
+template <bool nocheck, class S>
+RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, S *out) {
     const float phase_mag = std::fabs(st.phase);
     const bool enabled = x == x && x != -1.0f;
     if (phase_mag > st.phase_mag || bits(f) == bits(st.held_freq) || !enabled)
@@ -507,15 +510,17 @@ RUN_PART bool take_in(State &st, InForce &in_force, float f, float x, float *out
 
 // A run: stretches of held frequencies, each taken in without leaving the
 // run where take_in can.
-template <bool nocheck, bool lean>
-RUN_PART int stretches(State &st, InForce &in_force, const float *freq, const float *reset,
-                       float *out, int avail) {
+template <bool nocheck, bool lean, class S>
+RUN_PART int stretches(State &st, InForce &in_force, const S *freq, const S *reset, S *out,
+                       int avail) {
     int done = 0;
     for (;;) {
         bool at_start = false;
         done = stretch<nocheck, lean>(st, in_force.constants(), freq, reset, out, done, avail,
                                       at_start);
-        if (!at_start || !take_in<nocheck>(st, in_force, freq[done], reset[done], out + done))
+        // (The frequency is taken in: a double rounds exactly.)
+        if (!at_start ||
+            !take_in<nocheck>(st, in_force, taken(freq[done]), compared(reset[done]), out + done))
             return done;
         // On where the new constants take this run (the other one is the
         // caller's to choose). (Below 3 samples the scalar steps cost less
@@ -530,22 +535,21 @@ RUN_PART int stretches(State &st, InForce &in_force, const float *freq, const fl
 // of all. run_lean takes the lean steps (the vex path only: there eight
 // lanes are one register); each is a function of its own, so that neither
 // costs the other registers.
-template <bool nocheck>
-__attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const float *freq,
-                                           const float *reset, float *out, int avail) {
+template <bool nocheck, class S>
+__attribute__((noinline, flatten)) int run(State &st, InForce &in_force, const S *freq,
+                                           const S *reset, S *out, int avail) {
     return stretches<nocheck, false>(st, in_force, freq, reset, out, avail);
 }
 
-template <bool nocheck>
-__attribute__((noinline, flatten)) int run_lean(State &st, InForce &in_force, const float *freq,
-                                                const float *reset, float *out, int avail) {
+template <bool nocheck, class S>
+__attribute__((noinline, flatten)) int run_lean(State &st, InForce &in_force, const S *freq,
+                                                const S *reset, S *out, int avail) {
     return stretches<nocheck, true>(st, in_force, freq, reset, out, avail);
 }
 
-} // namespace
-
-__attribute__((flatten)) int run_rising(State &st, InForce &in_force, const float *freq,
-                                        const float *reset, float *out, int avail) {
+template <class S>
+RUN_PART int rising(State &st, InForce &in_force, const S *freq, const S *reset, S *out,
+                    int avail) {
     return in_force.constants().nocheck ? run<true>(st, in_force, freq, reset, out, avail)
                                         : run<false>(st, in_force, freq, reset, out, avail);
 }
@@ -554,15 +558,16 @@ __attribute__((flatten)) int run_rising(State &st, InForce &in_force, const floa
 // held one at the wraps: where the first sample is the held frequency (a
 // frequency that moves at every sample would end nearly every wrapping
 // step). The plain path has none.
-__attribute__((flatten)) int run_long(State &st, InForce &in_force, const float *freq,
-                                      const float *reset, float *out, int avail) {
+template <class S>
+RUN_PART int long_rising(State &st, InForce &in_force, const S *freq, const S *reset, S *out,
+                         int avail) {
     if constexpr (cpu::one_register8) {
-        if (bits(freq[0]) == bits(in_force.constants().held_freq))
+        if (bits(compared(freq[0])) == bits(in_force.constants().held_freq))
             return in_force.constants().nocheck
                        ? run_lean<true>(st, in_force, freq, reset, out, avail)
                        : run_lean<false>(st, in_force, freq, reset, out, avail);
     }
-    return run_rising(st, in_force, freq, reset, out, avail);
+    return rising(st, in_force, freq, reset, out, avail);
 }
 
 // Frequencies that make w = held_freq * enable zero either way (0, or a
@@ -571,30 +576,32 @@ __attribute__((flatten)) int run_long(State &st, InForce &in_force, const float 
 // sample takes in its frequency f; while f * 1 is 0 too, as the
 // per-sample rule computes it, (0 + 1) * 0 modulo an infinite period is
 // +0 again, the phase is 0 with the sign of f (with or without enable),
-// and the output is the phase before plus 0.
-__attribute__((flatten)) int run_still(State &st, const float *freq, float *out, int avail) {
+// and the output is the phase before plus 0. Each f is taken in, so a
+// group of doubles that a flush mode would round otherwise ends the
+// groups: the samples after take the exact rounding.
+template <class S> RUN_PART int still(State &st, const S *freq, S *out, int avail) {
     // (The sign term of such samples is 0, and so must be the one before.)
     if (bits(st.elapsed) != 0 || (bits(st.phase) & 0x7FFFFFFFu) != 0 || bits(st.phase_mag) != 0 ||
         bits(st.sign) != 0)
         return 0;
     const f4 one = splat(1.0f), zero = splat(0.0f);
-    f4 before = splat(st.phase);    // lane 3: the phase before
-    f4 taken = splat(st.held_freq); // lane 3: the frequency taken in last
+    f4 before = splat(st.phase);         // lane 3: the phase before
+    f4 taken_last = splat(st.held_freq); // lane 3: the frequency taken in last
     int done = 0;
     for (; done + 4 <= avail; done += 4) {
         const f4 f = load(freq + done);
-        if (!all_lanes(f * one == zero))
+        if (!all_lanes(f * one == zero) || any_flushable4(freq + done))
             break;
         const f4 phase = as_float(as_int(f) & static_cast<std::int32_t>(0x80000000u));
         simd::store(out + done, later(before, phase) + zero);
         before = phase;
-        taken = f;
+        taken_last = f;
     }
     float phase = before[3];
-    float held_freq = taken[3];
+    float held_freq = taken_last[3];
     // The output may share the frequency's buffer: each f is read first.
     for (; done < avail; done++) {
-        const float f = freq[done];
+        const float f = taken(freq[done]);
         if (!(f * 1.0f == 0.0f))
             break;
         out[done] = phase + 0.0f;
@@ -608,7 +615,38 @@ __attribute__((flatten)) int run_still(State &st, const float *freq, float *out,
     return done;
 }
 
-const Runs runs = {run_rising, run_long, run_still};
+} // namespace
+
+// The entries, on float vectors and on double ones.
+__attribute__((flatten)) int run_rising(State &st, InForce &in_force, const float *freq,
+                                        const float *reset, float *out, int avail) {
+    return rising(st, in_force, freq, reset, out, avail);
+}
+
+__attribute__((flatten)) int run_rising(State &st, InForce &in_force, const double *freq,
+                                        const double *reset, double *out, int avail) {
+    return rising(st, in_force, freq, reset, out, avail);
+}
+
+__attribute__((flatten)) int run_long(State &st, InForce &in_force, const float *freq,
+                                      const float *reset, float *out, int avail) {
+    return long_rising(st, in_force, freq, reset, out, avail);
+}
+
+__attribute__((flatten)) int run_long(State &st, InForce &in_force, const double *freq,
+                                      const double *reset, double *out, int avail) {
+    return long_rising(st, in_force, freq, reset, out, avail);
+}
+
+__attribute__((flatten)) int run_still(State &st, const float *freq, float *out, int avail) {
+    return still(st, freq, out, avail);
+}
+
+__attribute__((flatten)) int run_still(State &st, const double *freq, double *out, int avail) {
+    return still(st, freq, out, avail);
+}
+
+const Runs runs = {{run_rising, run_long, run_still}, {run_rising, run_long, run_still}};
 
 } // namespace phasor::VANTO_PATH
 

@@ -32,12 +32,19 @@ constexpr int long_run = 128;
 //   of +0 (Constants::still_ok for st.held_freq): the phase stays a signed
 //   zero. Each takes in its frequency, the last of them stays in
 //   st.held_freq.
+// Each for float vectors and for double ones (Pd64's, processor/tirovane.h):
+// the same code, the doubles rounded to float where read and the outputs
+// widened where written (doc/exactness.md).
+template <class S> struct RunsOf {
+    int (*rising)(State &st, InForce &in_force, const S *freq, const S *reset, S *out, int avail);
+    int (*long_rising)(State &st, InForce &in_force, const S *freq, const S *reset, S *out,
+                       int avail);
+    int (*still)(State &st, const S *freq, S *out, int avail);
+};
+
 struct Runs {
-    int (*rising)(State &st, InForce &in_force, const float *freq, const float *reset, float *out,
-                  int avail);
-    int (*long_rising)(State &st, InForce &in_force, const float *freq, const float *reset,
-                       float *out, int avail);
-    int (*still)(State &st, const float *freq, float *out, int avail);
+    RunsOf<float> floats;
+    RunsOf<double> doubles;
 };
 
 namespace plain {

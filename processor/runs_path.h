@@ -14,14 +14,23 @@ namespace phasor {
 
 extern paths::Twin<Runs> runs_in_use;
 
-inline int run_rising(State &st, InForce &in_force, const float *freq, const float *reset,
-                      float *out, int avail) {
-    return avail >= long_run ? runs_in_use->long_rising(st, in_force, freq, reset, out, avail)
-                             : runs_in_use->rising(st, in_force, freq, reset, out, avail);
+// The runs of the sample type S (float or double).
+template <class S> inline const RunsOf<S> &runs_of() {
+    if constexpr (sizeof(S) == sizeof(float))
+        return runs_in_use->floats;
+    else
+        return runs_in_use->doubles;
 }
 
-inline int run_still(State &st, const float *freq, float *out, int avail) {
-    return runs_in_use->still(st, freq, out, avail);
+template <class S>
+inline int run_rising(State &st, InForce &in_force, const S *freq, const S *reset, S *out,
+                      int avail) {
+    return avail >= long_run ? runs_of<S>().long_rising(st, in_force, freq, reset, out, avail)
+                             : runs_of<S>().rising(st, in_force, freq, reset, out, avail);
+}
+
+template <class S> inline int run_still(State &st, const S *freq, S *out, int avail) {
+    return runs_of<S>().still(st, freq, out, avail);
 }
 
 } // namespace phasor

@@ -70,8 +70,10 @@ inline bool kept_holds(const Constants &k, std::uint64_t made_under, float held_
            bits(k.rate.inv_rate) == bits(r.inv_rate) && bits(k.rate.rate) == bits(r.rate);
 }
 
-// One sample, exactly as the per-sample rule.
-inline float step(State &st, InForce &in_force, float freq, float reset) {
+// One sample, exactly as the per-sample rule. (Inlined into both entries
+// of compute, as it was into the one.)
+inline __attribute__((always_inline)) float step(State &st, InForce &in_force, float freq,
+                                                 float reset) {
     const float phase_mag = std::fabs(st.phase);
     // A rising phase keeps the held frequency, whose constants are already
     // there; only a frequency taken in may need new ones.

@@ -5,6 +5,7 @@
 
 #include "processor/rounding.h"
 #include "processor/runs_path.h"
+#include "processor/samples.h"
 #include "processor/step.h"
 #include "ui/UI.h"
 #include "util/build.h"
@@ -45,14 +46,19 @@ void tirovane::instanceInit(int sample_rate) {
 // block), fmodf only where
 // its shortcuts do not apply, runs of four samples at a time where the
 // count provably just rises, and the stopped state that repeats itself
-// (processor/runs.h, on the path of processor/runs_path.h).
-void tirovane::compute(int count, float **inputs, float **outputs) {
+// (processor/runs.h, on the path of processor/runs_path.h). On doubles
+// the same, each sample rounded to float where it is read and widened
+// where it is written (processor/samples.h).
+// (Inlined into each entry, so that the float one is the whole body.)
+template <class S>
+inline __attribute__((always_inline)) void tirovane::compute_samples(int count, S **inputs,
+                                                                     S **outputs) {
     // An empty block may come with no buffers at all: touch nothing.
     if (count <= 0)
         return;
-    const float *freq = inputs[0];
-    const float *reset = inputs[1];
-    float *out = outputs[0];
+    const S *freq = inputs[0];
+    const S *reset = inputs[1];
+    S *out = outputs[0];
     phasor::State st{phase_mag[1], held_freq[1], elapsed[1], phase[1], sign[1]};
     const phasor::Rate rate{static_cast<float>(clamped_rate), inv_rate};
     const std::uint64_t rounding = phasor::rounding_key();
@@ -76,8 +82,8 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
                 break;
         }
         // Both inputs are read before the output, which may share a buffer.
-        const float f = freq[n], x = reset[n];
-        out[n] = phasor::step(st, in_force, f, x);
+        const float f = phasor::taken(freq[n]), x = phasor::taken(reset[n]);
+        out[n] = phasor::given<S>(phasor::step(st, in_force, f, x));
         if (++n == count)
             break;
     }
@@ -88,6 +94,16 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     elapsed[0] = elapsed[1] = st.elapsed;
     phase[0] = phase[1] = st.phase;
     sign[0] = sign[1] = st.sign;
+}
+
+void tirovane::compute(int count, float **inputs, float **outputs) {
+    compute_samples(count, inputs, outputs);
+}
+
+dsp_wide *tirovane::wide() { return this; }
+
+void tirovane::compute(int count, double **inputs, double **outputs) {
+    compute_samples(count, inputs, outputs);
 }
 
 VANTO_END

@@ -2,6 +2,9 @@
 // is taken in only when a new period begins; input 1 at exactly -1 holds
 // the ramp at 0. The output is fixed bit for bit by 32-bit float
 // arithmetic in the order of the per-sample rule (processor/rule.h).
+// It computes on double vectors too (dsp_wide, for Pd64): each input
+// sample rounded to float exactly, the same float arithmetic, each output
+// widened; both entries share the state, so blocks may take either.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,7 @@
 
 VANTO_BEGIN
 
-class tirovane : public dsp {
+class tirovane : public dsp, public dsp_wide {
   public:
     // The fields of phasor::State (processor/state.h says what each
     // holds), each as a pair: [0] for the sample being computed, [1] for
@@ -33,12 +36,17 @@ class tirovane : public dsp {
     void buildUserInterface(UI *ui) override;
     void init(int sample_rate) override;
     void compute(int count, float **inputs, float **outputs) override;
+    dsp_wide *wide() override;
+    void compute(int count, double **inputs, double **outputs) override;
 
     virtual int getInputRate(int channel);
     virtual int getOutputRate(int channel);
     virtual void instanceInit(int sample_rate);
 
   private:
+    // Both entries' computation, on samples of type S.
+    template <class S> inline void compute_samples(int count, S **inputs, S **outputs);
+
     // The constants of the frequency in force at the end of the last
     // block, and the rounding mode they were made under
     // (processor/rounding.h): the next block takes them where they still

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks in the built plug-in's machine code that the steady path of the
 # phasor calls nothing: the run of four samples for a steady positive
-# frequency (run<true> in processor/runs.cpp) holds no call instruction,
+# frequency (run<true, S> in processor/runs.cpp, on float samples and on
+# doubles) holds no call instruction,
 # fmodf's least of all, and the other run none to anything but fmodf
 # (behind its shortcuts, which a run never leaves).
 # usage: check-steady-path.sh <plug-in file>; OBJDUMP and CXXFILT from the
@@ -37,18 +38,22 @@ for path in $paths; do
     # (The vex path's lean runs too: run_lean.)
     lean=
     [ "$path" = vex ] && lean=run_lean
+    # (Each on float samples and on doubles, Pd64's.)
     for run in run $lean; do
-        body "phasor::$path::(anonymous namespace)::$run<true>(" >"$tmp/$path-$run-true"
-        body "phasor::$path::(anonymous namespace)::$run<false>(" >"$tmp/$path-$run-false"
-        if [ ! -s "$tmp/$path-$run-true" ] || [ ! -s "$tmp/$path-$run-false" ]; then
-            fail "no $path $run<true> and $run<false> in $file"
-        fi
-        found=$(calls <"$tmp/$path-$run-true")
-        [ -z "$found" ] || fail "the steady $run of the $path path calls:
+        for s in float double; do
+            r="$run-$s"
+            body "phasor::$path::(anonymous namespace)::$run<true, $s>(" >"$tmp/$path-$r-true"
+            body "phasor::$path::(anonymous namespace)::$run<false, $s>(" >"$tmp/$path-$r-false"
+            if [ ! -s "$tmp/$path-$r-true" ] || [ ! -s "$tmp/$path-$r-false" ]; then
+                fail "no $path $run<true, $s> and $run<false, $s> in $file"
+            fi
+            found=$(calls <"$tmp/$path-$r-true")
+            [ -z "$found" ] || fail "the steady $run<$s> of the $path path calls:
 $found"
-        found=$(calls <"$tmp/$path-$run-false" | grep -v 'fmodf')
-        [ -z "$found" ] || fail "the $run of the $path path calls more than fmodf:
+            found=$(calls <"$tmp/$path-$r-false" | grep -v 'fmodf')
+            [ -z "$found" ] || fail "the $run<$s> of the $path path calls more than fmodf:
 $found"
+        done
     done
 done
 [ $status -eq 0 ] && echo "PASS: the steady run of $file calls nothing (paths: $paths)"

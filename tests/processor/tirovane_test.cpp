@@ -620,7 +620,8 @@ TEST(TirovaneBlocks, NonPositiveCountTouchesNothing) {
         float *ins[2] = {nullptr, nullptr};
         float *outs[1] = {nullptr};
         if (r.buffers == Buffers::null_arrays) {
-            p.compute(r.count, nullptr, nullptr);
+            // (The float entry's: the double one has the same form.)
+            p.compute(r.count, static_cast<float **>(nullptr), static_cast<float **>(nullptr));
         } else {
             if (r.buffers == Buffers::sentinels) {
                 ins[0] = f.data();

@@ -37,7 +37,7 @@ template <class S> SAMPLE S given(float v) {
 // Whether a flush mode may change the rounding of any of four samples.
 SAMPLE bool any_flushable4(const float *) { return false; }
 SAMPLE bool any_flushable4(const double *p) {
-    return convert::flushable(p[0]) | convert::flushable(p[1]) | convert::flushable(p[2]) |
+    return convert::flushable(p[0]) || convert::flushable(p[1]) || convert::flushable(p[2]) ||
            convert::flushable(p[3]);
 }
 

@@ -91,6 +91,26 @@ seed opts key-last 00 02 02 01 00 03 00 07 00 00 00
 seed opts saturation 00 02 04 00 01 00 0f 00 01 00 0e 01 00 10 00 ff ff ff 7f
 seed opts absent 01 02 00 01 03 01 00 04 01 00 0a 05 00 00 00
 
+# The processor's double entry: <rate> then per block <count % 70> <modes>
+# <how: % 5 == 0 the float entry; / 5 % 3 the output on freq (1) or reset
+# (2)>, then groups: <freq sample> <reset: 1 zero, else 0 and a sample>
+# <run length - 1>. A sample: 0 eight raw bytes, 1 four (a float), 2/3 an
+# index into the reader's values (2 441 Hz, 7-9 next to -1, 10-14 in the
+# flushes' range). Modes: flush setting * 4 + rounding (12: both flushes
+# on x86).
+seed processor_wide steady \
+    00 \
+    40 00 01 02 02 01 0f 02 02 01 0f 02 02 01 0f 02 02 01 0f \
+    40 0c 01 02 02 01 0f 02 02 01 0f 02 02 01 0f 02 02 01 0f
+seed processor_wide tiny-after-zero \
+    00 \
+    20 0c 06 02 00 01 07 02 0a 01 07 02 0c 01 07 02 0e 01 07 \
+    10 0d 00 02 0d 01 07 02 0b 01 07
+seed processor_wide next-to-minus-one \
+    00 \
+    18 04 0b 02 02 00 02 07 03 02 02 00 02 08 03 02 02 00 02 09 03 02 02 01 0b \
+    18 06 01 02 02 00 02 08 0f 02 02 00 02 06 07
+
 # Registry: <name> <fault index, 96 or more for none> then ops (first byte
 # % 12): 0-2 open a box <label>, 3/4 close, 5 declare, 6-11 add a control
 # <label> <variable>. Labels: 0 null, 1 a word, 2/3 alphabet text, 4 raw.

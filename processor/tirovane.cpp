@@ -100,10 +100,17 @@ void tirovane::compute(int count, float **inputs, float **outputs) {
     compute_samples(count, inputs, outputs);
 }
 
-dsp_wide *tirovane::wide() { return this; }
+dsp_wide *tirovane::wide() {
+    wide_.owner = this;
+    return &wide_;
+}
 
 void tirovane::compute(int count, double **inputs, double **outputs) {
     compute_samples(count, inputs, outputs);
+}
+
+void tirovane::Wide::compute(int count, double **inputs, double **outputs) {
+    owner->compute(count, inputs, outputs);
 }
 
 VANTO_END

@@ -15,7 +15,7 @@
 
 VANTO_BEGIN
 
-class tirovane : public dsp, public dsp_wide {
+class tirovane : public dsp {
   public:
     // The fields of phasor::State (processor/state.h says what each
     // holds), each as a pair: [0] for the sample being computed, [1] for
@@ -36,8 +36,9 @@ class tirovane : public dsp, public dsp_wide {
     void buildUserInterface(UI *ui) override;
     void init(int sample_rate) override;
     void compute(int count, float **inputs, float **outputs) override;
+    // The computation on double vectors, which wide() offers.
     dsp_wide *wide() override;
-    void compute(int count, double **inputs, double **outputs) override;
+    void compute(int count, double **inputs, double **outputs);
 
     virtual int getInputRate(int channel);
     virtual int getOutputRate(int channel);
@@ -55,6 +56,20 @@ class tirovane : public dsp, public dsp_wide {
     // above are met by constants made anew.
     phasor::Constants kept_{};
     std::uint64_t kept_rounding_ = 0;
+
+    // What wide() returns: the double entry of the processor it was asked
+    // of, which wide() sets. A member, not a second base: a class of two
+    // bases needs a C++ runtime name that the macOS link does not offer.
+    // A copy of it is no one's until its processor's wide() is asked, and
+    // assigning a processor keeps it the assigned one's.
+    class Wide final : public dsp_wide {
+      public:
+        Wide() = default;
+        Wide(const Wide &) : dsp_wide() {}
+        Wide &operator=(const Wide &) { return *this; }
+        void compute(int count, double **inputs, double **outputs) override;
+        tirovane *owner = nullptr;
+    } wide_;
 };
 
 VANTO_END

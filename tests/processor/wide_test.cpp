@@ -67,6 +67,8 @@ const double specials[] = {
     -0.0,                         //
     0.0,                          //
     1e300,                        // beyond FLT_MAX: inf or FLT_MAX
+    -HUGE_VAL,                    //
+    HUGE_VAL,                     //
     -3.4028235677973366e38,       // FLT_MAX's rounding boundary
 };
 
@@ -304,6 +306,30 @@ TEST(Wide, TheProcessorOffersIt) {
     p.wide()->compute(5, ins, outs);
     EXPECT_EQ(p.held_freq[1], 4410.0f);
     EXPECT_EQ(p.elapsed[1], 5.0f);
+}
+
+// Each processor's wide() computes on that processor: a copy's on the
+// copy, and after an assignment still on the one assigned to.
+TEST(Wide, EachOnItsOwnProcessor) {
+    std::vector<double> f(5, 4410.0), x(5, 0.0), y(5, -7.0);
+    double *ins[2] = {f.data(), x.data()};
+    double *outs[1] = {y.data()};
+    tirovane a;
+    a.init(44100);
+    dsp_wide *wa = a.wide();
+    tirovane b = a;
+    dsp_wide *wb = b.wide();
+    ASSERT_NE(wa, wb);
+    wb->compute(5, ins, outs);
+    EXPECT_EQ(b.elapsed[1], 5.0f);
+    EXPECT_EQ(a.elapsed[1], 0.0f);
+    tirovane c;
+    c.init(48000);
+    a = c;
+    wa->compute(5, ins, outs);
+    EXPECT_EQ(a.elapsed[1], 5.0f);
+    EXPECT_EQ(c.elapsed[1], 0.0f);
+    EXPECT_EQ(a.wide(), wa);
 }
 
 // An empty block may come with no buffers at all: nothing is touched.

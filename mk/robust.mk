@@ -25,7 +25,7 @@ FUZZ_DIR ?= build/fuzz
 FUZZ_BIN := build/linux-fuzz/bin/fuzz
 FUZZ_CHECK_SECONDS ?= 15
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := layer_tirovane layer_vtest opts registry
+FUZZ_TARGETS := layer_tirovane layer_vtest opts registry processor_wide
 
 fuzz-build: build/linux-fuzz/CMakeCache.txt
 	cmake --build --preset linux-fuzz -j $(JOBS)

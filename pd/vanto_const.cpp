@@ -14,6 +14,9 @@ void vanto_const_free(vanto_consts &c) {
         mem::release(c.entry);
     c.entry = nullptr;
     c.count = 0;
+#if PD_FLOATSIZE == 64
+    c.widened = false;
+#endif
 }
 
 bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, int n) {
@@ -23,20 +26,32 @@ bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, in
         numbers += inputs[i].scalar ? 1 : 0;
     if (numbers == 0)
         return true;
-    // The entries, then their vectors, in one block; at least one sample
-    // each, so that an empty block is no allocation failure.
+    // The entries, then their vectors, in one block (in Pd64 the double
+    // vectors first, where the entries leave them aligned); at least one
+    // sample each, so that an empty block is no allocation failure.
     const std::size_t len = static_cast<std::size_t>(n > 0 ? n : 1);
     const std::size_t head = static_cast<std::size_t>(numbers) * sizeof(vanto_const);
-    void *block = mem::alloc(head + static_cast<std::size_t>(numbers) * len * sizeof(float));
+#if PD_FLOATSIZE == 64
+    const std::size_t wides = static_cast<std::size_t>(numbers) * len * sizeof(t_sample);
+#else
+    const std::size_t wides = 0;
+#endif
+    void *block =
+        mem::alloc(head + wides + static_cast<std::size_t>(numbers) * len * sizeof(float));
     if (!block)
         return false;
     c.entry = static_cast<vanto_const *>(block);
-    auto *pool = reinterpret_cast<float *>(static_cast<char *>(block) + head);
+    auto *pool = reinterpret_cast<float *>(static_cast<char *>(block) + head + wides);
     for (int i = 0; i < count; i++) {
         if (!inputs[i].scalar)
             continue;
-        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false,
-                                            pool + static_cast<std::size_t>(c.count) * len};
+        const std::size_t at = static_cast<std::size_t>(c.count) * len;
+#if PD_FLOATSIZE == 64
+        t_sample *wide = reinterpret_cast<t_sample *>(static_cast<char *>(block) + head) + at;
+        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false, pool + at, wide};
+#else
+        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false, pool + at};
+#endif
         c.count++;
     }
     return true;
@@ -48,6 +63,15 @@ float *vanto_const_vec(const vanto_consts &c, const t_sample *scalar) {
             return c.entry[k].vec;
     return nullptr;
 }
+
+#if PD_FLOATSIZE == 64
+t_sample *vanto_const_wide(const vanto_consts &c, const t_sample *scalar) {
+    for (int k = 0; k < c.count; k++)
+        if (c.entry[k].scalar == scalar)
+            return c.entry[k].wide;
+    return nullptr;
+}
+#endif
 
 void vanto_const_refresh(const vanto_consts &c, int n) {
     for (int k = 0; k < c.count; k++) {
@@ -63,6 +87,12 @@ void vanto_const_refresh(const vanto_consts &c, int n) {
 #endif
         for (int j = 0; j < n; j++)
             e.vec[j] = f;
+#if PD_FLOATSIZE == 64
+        const t_sample d = vanto_wide_widen(f);
+        if (c.widened)
+            for (int j = 0; j < n; j++)
+                e.wide[j] = d;
+#endif
         e.held = v;
         e.filled = true;
     }

@@ -20,6 +20,11 @@ struct vanto_const {
     t_sample held;          // the number the vector holds
     bool filled;            // whether the vector holds it yet
     float *vec;             // the chain's block of it, in float
+#if PD_FLOATSIZE == 64
+    // The same block widened again, for a processor that reads Pd64's
+    // double vectors (dsp_wide): the number as the staged route reads it.
+    t_sample *wide;
+#endif
 };
 
 // The numbers of a chain: count entries (and their vectors) in one block,
@@ -27,6 +32,11 @@ struct vanto_const {
 struct vanto_consts {
     vanto_const *entry = nullptr;
     int count = 0;
+#if PD_FLOATSIZE == 64
+    // Whether the double vectors are read (the chain has the route on
+    // them), and so filled too.
+    bool widened = false;
+#endif
 };
 
 // Takes the vectors of n samples, in one block, for the inputs that are
@@ -34,6 +44,10 @@ struct vanto_consts {
 bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, int n);
 // The vector of the number at scalar (one of those built), or null.
 float *vanto_const_vec(const vanto_consts &c, const t_sample *scalar);
+#if PD_FLOATSIZE == 64
+// Its double vector, or null.
+t_sample *vanto_const_wide(const vanto_consts &c, const t_sample *scalar);
+#endif
 void vanto_const_free(vanto_consts &c);
 
 // Whether a number changed since its vector was filled: per block,

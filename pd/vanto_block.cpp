@@ -139,7 +139,8 @@ template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int 
 static inline void vanto_refresh(t_vanto *x, int n) {
     if (x->hint_clock && vanto_habit_check(*x->plugin->habit, x->habit, x->consts))
         clock_delay(x->hint_clock, 0);
-    vanto_const_refresh(x->consts, n);
+    if (vanto_const_refresh(x->consts, n))
+        vanto_numbers_follow(x);
 }
 
 // A block in which a number handed for an input changed: its vector

@@ -194,6 +194,19 @@ static bool vanto_vectors(t_vanto *x, int n, int nchans) {
     return true;
 }
 
+void vanto_numbers_follow(t_vanto *x) {
+    const int ni = x->num_inputs;
+    for (int k = 0; k < x->consts.count; k++) {
+        const vanto_const &e = x->consts.entry[k];
+        for (int c = 0; c < x->chans.count; c++) {
+            x->in_vecs[c * ni + e.input] = e.vec;
+#if PD_FLOATSIZE == 64
+            x->wide.ins[c * ni + e.input] = e.wide;
+#endif
+        }
+    }
+}
+
 // Whether two vectors of n samples share memory.
 template <class T> static bool vanto_overlap(const T *a, const T *b, int n) {
     const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);

@@ -5,9 +5,19 @@
 
 #include "pd/vanto_wide.h"
 #include "util/build.h"
+#include "util/floatbits.h"
 #include "util/mem.h"
 
 VANTO_BEGIN
+
+// The shared zeros, for blocks of up to this many samples (a longer one
+// fills a vector of its own). In .bss: never written, read by every
+// object of the plug-in in every Pd instance and thread, so no lock.
+constexpr int vanto_zeros_length = 8192;
+static float vanto_zeros[vanto_zeros_length];
+#if PD_FLOATSIZE == 64
+static t_sample vanto_wide_zeros[vanto_zeros_length];
+#endif
 
 void vanto_const_free(vanto_consts &c) {
     if (c.entry)
@@ -48,9 +58,10 @@ bool vanto_const_build(vanto_consts &c, const vanto_input *inputs, int count, in
         const std::size_t at = static_cast<std::size_t>(c.count) * len;
 #if PD_FLOATSIZE == 64
         t_sample *wide = reinterpret_cast<t_sample *>(static_cast<char *>(block) + head) + at;
-        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false, pool + at, wide};
+        new (&c.entry[c.count])
+            vanto_const{inputs[i].scalar, i, 0, false, pool + at, pool + at, wide, wide};
 #else
-        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false, pool + at};
+        new (&c.entry[c.count]) vanto_const{inputs[i].scalar, i, 0, false, pool + at, pool + at};
 #endif
         c.count++;
     }
@@ -73,7 +84,8 @@ t_sample *vanto_const_wide(const vanto_consts &c, const t_sample *scalar) {
 }
 #endif
 
-void vanto_const_refresh(const vanto_consts &c, int n) {
+bool vanto_const_refresh(const vanto_consts &c, int n) {
+    bool moved = false;
     for (int k = 0; k < c.count; k++) {
         vanto_const &e = c.entry[k];
         const t_sample v = *e.scalar;
@@ -85,17 +97,25 @@ void vanto_const_refresh(const vanto_consts &c, int n) {
 #else
         const float f = v;
 #endif
-        for (int j = 0; j < n; j++)
-            e.vec[j] = f;
-#if PD_FLOATSIZE == 64
-        const t_sample d = vanto_wide_widen(f);
-        if (c.widened)
+        // +0 only: -0 is a number of its own.
+        const bool zeros = floatbits::bits(f) == 0 && n <= vanto_zeros_length;
+        float *vec = zeros ? vanto_zeros : e.own;
+        moved = moved || vec != e.vec;
+        e.vec = vec;
+        if (!zeros)
             for (int j = 0; j < n; j++)
-                e.wide[j] = d;
+                e.own[j] = f;
+#if PD_FLOATSIZE == 64
+        e.wide = zeros ? vanto_wide_zeros : e.own_wide;
+        const t_sample d = vanto_wide_widen(f);
+        if (!zeros && c.widened)
+            for (int j = 0; j < n; j++)
+                e.own_wide[j] = d;
 #endif
         e.held = v;
         e.filled = true;
     }
+    return moved;
 }
 
 VANTO_END

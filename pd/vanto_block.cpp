@@ -208,9 +208,9 @@ static t_int *vanto_perform_silent(t_int *w) {
     return w + 3;
 }
 
+t_int *vanto_perform_routed(t_int *w) { return vanto_run<false, false, true>(w); }
+t_int *vanto_perform_routed_mc(t_int *w) { return vanto_run<true, false, true>(w); }
 // The same for a chain that has the route.
-static t_int *vanto_perform_routed(t_int *w) { return vanto_run<false, false, true>(w); }
-static t_int *vanto_perform_routed_mc(t_int *w) { return vanto_run<true, false, true>(w); }
 static t_int *vanto_perform_routed_held(t_int *w) { return vanto_run<false, true, true>(w); }
 static t_int *vanto_perform_routed_held_mc(t_int *w) { return vanto_run<true, true, true>(w); }
 #endif

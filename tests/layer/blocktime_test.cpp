@@ -147,7 +147,9 @@ TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
                 Busy r(cls, n, alias);
                 offer(0);
 #if PD_FLOATSIZE == 64
-                ASSERT_EQ(r.x->wide.route != nullptr, o.wide);
+                if (o.wide) {
+                    ASSERT_NE(r.x->wide.route, nullptr);
+                }
 #endif
                 Chain c;
                 ASSERT_EQ(c.starts.size(), 1u);

@@ -170,11 +170,9 @@ static t_int *vanto_perform_silent(t_int *w) {
 #else
 // Pd64, a block that only computes, where the chain has the route for it:
 // each channel's computation on its double vectors, Pd's own or the
-// numbers'.
-template <bool multi, bool held>
-static __attribute__((noinline)) t_int *vanto_routed(t_vanto *x, int n, t_int *w) {
-    if (held && vanto_const_stale(x->consts))
-        vanto_refresh(x, n);
+// numbers'; after a refill of the numbers' vectors where one changed.
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_routed(const t_vanto *x, int n, t_int *w) {
     const vanto_wide &wide = x->wide;
     wide.route[0]->compute(n, wide.ins, wide.outs);
     for (int c = 1; c < vanto_nchans<multi>(x); c++)
@@ -182,16 +180,26 @@ static __attribute__((noinline)) t_int *vanto_routed(t_vanto *x, int n, t_int *w
     return w + 3;
 }
 
-// Pd64, every other block: the same blocks on float stages, between
-// rounding the inputs and widening the outputs.
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_refreshed_routed(t_vanto *x, int n, t_int *w) {
+    vanto_refresh(x, n);
+    return vanto_routed<multi>(x, n, w);
+}
+
+// Pd64's routine: a block that only computes takes the route where the
+// chain has it; every other block runs the same blocks on float stages,
+// between rounding the inputs and widening the outputs.
 // (The object is read from the chain again after each call, so that only
 // the chain's place is kept across them.)
 template <bool multi, bool held, bool routed = false> static t_int *vanto_run(t_int *w) {
     [[maybe_unused]] const fpmode_scope modes;
     fpmode_block();
-    if (routed && vanto_kind_of(reinterpret_cast<t_vanto *>(w[1])) == vanto_kind::compute)
-        return vanto_routed<multi, held>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]),
-                                         w);
+    if (routed && vanto_kind_of(reinterpret_cast<t_vanto *>(w[1])) == vanto_kind::compute) {
+        t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+        if (held && vanto_const_stale(x->consts))
+            return vanto_refreshed_routed<multi>(x, static_cast<int>(w[2]), w);
+        return vanto_routed<multi>(x, static_cast<int>(w[2]), w);
+    }
     vanto_wide_in(reinterpret_cast<t_vanto *>(w[1])->wide);
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);

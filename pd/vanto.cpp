@@ -105,7 +105,7 @@ t_vanto *vanto_new(t_symbol *, int argc, t_atom *argv) {
     x->vecs = vanto_vecs::tangled;
     x->consts = vanto_consts();
 #if PD_FLOATSIZE == 64
-    x->wide = {nullptr, 0, 0, nullptr};
+    x->wide = {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr};
 #endif
     x->told_left = false;
     x->told_signal = false;

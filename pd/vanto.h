@@ -94,5 +94,8 @@ void vanto_any(t_vanto *x, t_symbol *s, int argc, t_atom *argv);
 // Releases the scratch buffers and their array: the object is silent
 // from then on.
 void vanto_scratch_free(t_vanto *x);
+// Points the chain's vectors of the inputs handed as numbers at their
+// vectors again, after one moved (vanto_const_refresh).
+void vanto_numbers_follow(t_vanto *x);
 
 VANTO_END

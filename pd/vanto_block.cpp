@@ -133,16 +133,22 @@ template <bool multi> static inline t_int *vanto_block(t_vanto *x, int n, t_int 
     return vanto_faded<multi>(x, n, w);
 }
 
+// The refill of the vectors of numbers that changed, first in a block
+// where one did. A habit seen is said after the block, by the clock: the
+// only host call of a block, once in an object's life.
+static inline void vanto_refresh(t_vanto *x, int n) {
+    if (x->hint_clock && vanto_habit_check(*x->plugin->habit, x->habit, x->consts))
+        clock_delay(x->hint_clock, 0);
+    if (vanto_const_refresh(x->consts, n))
+        vanto_numbers_follow(x);
+}
+
 // A block in which a number handed for an input changed: its vector
 // first. Out of the routine, which so calls nothing while they hold.
 // (In Pd64 after the block's modes are set: the fill rounds to float.)
-// A habit seen is said after the block, by the clock: the only host
-// call of a block, once in an object's life.
 template <bool multi>
 static __attribute__((noinline)) t_int *vanto_refreshed(t_vanto *x, int n, t_int *w) {
-    if (x->hint_clock && vanto_habit_check(*x->plugin->habit, x->habit, x->consts))
-        clock_delay(x->hint_clock, 0);
-    vanto_const_refresh(x->consts, n);
+    vanto_refresh(x, n);
     return vanto_block<multi>(x, n, w);
 }
 
@@ -162,13 +168,38 @@ static t_int *vanto_perform_silent(t_int *w) {
     return vanto_silent<true, false>(reinterpret_cast<t_vanto *>(w[1]), static_cast<int>(w[2]), w);
 }
 #else
-// Pd64: the same blocks on float stages, between rounding the inputs and
-// widening the outputs.
+// Pd64, a block that only computes, where the chain has the route for it:
+// each channel's computation on its double vectors, Pd's own or the
+// numbers'; after a refill of the numbers' vectors where one changed.
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_routed(const t_vanto *x, int n, t_int *w) {
+    const vanto_wide &wide = x->wide;
+    wide.route[0]->compute(n, wide.ins, wide.outs);
+    for (int c = 1; c < vanto_nchans<multi>(x); c++)
+        wide.route[c]->compute(n, wide.ins + c * x->num_inputs, wide.outs + c * x->num_outputs);
+    return w + 3;
+}
+
+template <bool multi>
+static __attribute__((noinline)) t_int *vanto_refreshed_routed(t_vanto *x, int n, t_int *w) {
+    vanto_refresh(x, n);
+    return vanto_routed<multi>(x, n, w);
+}
+
+// Pd64's routine: a block that only computes takes the route where the
+// chain has it; every other block runs the same blocks on float stages,
+// between rounding the inputs and widening the outputs.
 // (The object is read from the chain again after each call, so that only
 // the chain's place is kept across them.)
-template <bool multi, bool held> static t_int *vanto_run(t_int *w) {
+template <bool multi, bool held, bool routed = false> static t_int *vanto_run(t_int *w) {
     [[maybe_unused]] const fpmode_scope modes;
     fpmode_block();
+    if (routed && vanto_kind_of(reinterpret_cast<t_vanto *>(w[1])) == vanto_kind::compute) {
+        t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
+        if (held && vanto_const_stale(x->consts))
+            return vanto_refreshed_routed<multi>(x, static_cast<int>(w[2]), w);
+        return vanto_routed<multi>(x, static_cast<int>(w[2]), w);
+    }
     vanto_wide_in(reinterpret_cast<t_vanto *>(w[1])->wide);
     t_vanto *x = reinterpret_cast<t_vanto *>(w[1]);
     const int n = static_cast<int>(w[2]);
@@ -184,6 +215,12 @@ static t_int *vanto_perform_silent(t_int *w) {
     vanto_wide_zero(reinterpret_cast<t_vanto *>(w[1])->wide);
     return w + 3;
 }
+
+t_int *vanto_perform_routed(t_int *w) { return vanto_run<false, false, true>(w); }
+t_int *vanto_perform_routed_mc(t_int *w) { return vanto_run<true, false, true>(w); }
+// The same for a chain that has the route.
+static t_int *vanto_perform_routed_held(t_int *w) { return vanto_run<false, true, true>(w); }
+static t_int *vanto_perform_routed_held_mc(t_int *w) { return vanto_run<true, true, true>(w); }
 #endif
 
 t_int *vanto_perform(t_int *w) { return vanto_run<false, false>(w); }
@@ -192,9 +229,15 @@ t_int *vanto_perform_mc(t_int *w) { return vanto_run<true, false>(w); }
 static t_int *vanto_perform_held(t_int *w) { return vanto_run<false, true>(w); }
 static t_int *vanto_perform_held_mc(t_int *w) { return vanto_run<true, true>(w); }
 
-t_perfroutine vanto_routine(bool silent, bool multi, bool held) {
+t_perfroutine vanto_routine(bool silent, bool multi, bool held, [[maybe_unused]] bool routed) {
     if (silent)
         return vanto_perform_silent;
+#if PD_FLOATSIZE == 64
+    if (routed && held)
+        return multi ? vanto_perform_routed_held_mc : vanto_perform_routed_held;
+    if (routed)
+        return multi ? vanto_perform_routed_mc : vanto_perform_routed;
+#endif
     if (held)
         return multi ? vanto_perform_held_mc : vanto_perform_held;
     return multi ? vanto_perform_mc : vanto_perform;

@@ -165,51 +165,78 @@ static bool vanto_vectors(t_vanto *x, int n, int nchans) {
         vanto_wide_record(x->wide, i, in.vec, in.scalar ? 0 : in.nchans * n);
     }
     // A silent object only clears Pd's outputs: no stages.
-    if (!x->scratch || !vanto_wide_stage(x->wide))
+    if (!x->scratch || !vanto_wide_stage(x->wide, nchans))
         return false;
     const int no = x->num_outputs;
     for (int i = 0; i < no; i++)
-        for (int c = 0; c < nchans; c++)
-            x->out_vecs[c * no + i] =
-                x->wide.sig[ni + i].stage + static_cast<std::ptrdiff_t>(c) * n;
+        for (int c = 0; c < nchans; c++) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(c) * n;
+            x->out_vecs[c * no + i] = x->wide.sig[ni + i].stage + at;
+            x->wide.outs[c * no + i] = x->wide.sig[ni + i].vec + at;
+        }
 #endif
     for (int i = 0; i < ni; i++) {
-        const int count = x->inputs[i].nchans;
+        const vanto_input &in = x->inputs[i];
         float *v = vanto_input_floats(x, i);
-        for (int c = 0; c < nchans; c++)
-            x->in_vecs[c * ni + i] = v + static_cast<std::ptrdiff_t>(c % count) * n;
+#if PD_FLOATSIZE == 64
+        // The route without stages reads Pd's vector, or the number's
+        // double vector, where the staged one reads its stage.
+        t_sample *d = in.scalar ? vanto_const_wide(x->consts, in.scalar) : in.vec;
+#endif
+        for (int c = 0; c < nchans; c++) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(c % in.nchans) * n;
+            x->in_vecs[c * ni + i] = v + at;
+#if PD_FLOATSIZE == 64
+            x->wide.ins[c * ni + i] = d + at;
+#endif
+        }
     }
     return true;
 }
 
+void vanto_numbers_follow(t_vanto *x) {
+    const int ni = x->num_inputs;
+    for (int k = 0; k < x->consts.count; k++) {
+        const vanto_const &e = x->consts.entry[k];
+        for (int c = 0; c < x->chans.count; c++) {
+            x->in_vecs[c * ni + e.input] = e.vec;
+#if PD_FLOATSIZE == 64
+            x->wide.ins[c * ni + e.input] = e.wide;
+#endif
+        }
+    }
+}
+
 // Whether two vectors of n samples share memory.
-static bool vanto_overlap(const float *a, const float *b, int n) {
+template <class T> static bool vanto_overlap(const T *a, const T *b, int n) {
     const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
-    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(float);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(T);
     return pa < pb + bytes && pb < pa + bytes;
 }
 
-// How the output vectors of the chain's chans channels lie (vanto_vecs).
-// In place needs each shared output to be an input of its own channel
-// only: a narrower input's vector is read by every channel, and another
-// channel's processor would read what this one wrote.
-static vanto_vecs vanto_layout(const t_vanto *x, int n, int chans) {
-    const int ni = x->num_inputs, no = x->num_outputs;
+// How the output vectors of chans channels of no outputs lie against
+// their ni inputs' (vanto_vecs); in place only where the processor may
+// compute so. In place needs each shared output to be an input of its
+// own channel only: a narrower input's vector is read by every channel,
+// and another channel's processor would read what this one wrote.
+template <class T>
+static vanto_vecs vanto_layout(T *const *outs, T *const *ins, int ni, int no, int chans, int n,
+                               bool may_in_place) {
     bool apart = true, own = true;
     for (int i = 0; i < no * chans; i++) {
-        const float *out = x->out_vecs[i];
+        const T *out = outs[i];
         for (int k = 0; k < ni * chans; k++) {
-            if (!vanto_overlap(out, x->in_vecs[k], n))
+            if (!vanto_overlap(out, ins[k], n))
                 continue;
-            if (out != x->in_vecs[k])
+            if (out != ins[k])
                 return vanto_vecs::tangled;
             apart = false;
             own = own && k / ni == i / no;
         }
         for (int k = 0; k < i; k++) {
-            if (!vanto_overlap(out, x->out_vecs[k], n))
+            if (!vanto_overlap(out, outs[k], n))
                 continue;
-            if (out != x->out_vecs[k])
+            if (out != outs[k])
                 return vanto_vecs::tangled;
             apart = false;
             own = false;
@@ -217,7 +244,7 @@ static vanto_vecs vanto_layout(const t_vanto *x, int n, int chans) {
     }
     if (apart)
         return vanto_vecs::apart;
-    return own && x->plugin->in_place ? vanto_vecs::in_place : vanto_vecs::shared;
+    return own && may_in_place ? vanto_vecs::in_place : vanto_vecs::shared;
 }
 
 // The scratch buffers of the chain, one per output and channel; none (a
@@ -236,6 +263,30 @@ static void vanto_scratch(t_vanto *x, int n, int nchans) {
         }
     }
 }
+
+#if PD_FLOATSIZE == 64
+// The route without stages, where every channel's processor offers its
+// computation on double vectors and Pd's vectors lie so that computing
+// on them gives the staged bits: apart, or each output on an input of
+// its own channel (which dsp_wide allows). Elsewhere the staged route,
+// which reads every input before it writes an output.
+static void vanto_route(t_vanto *x, int n, int nchans) {
+    if (!x->scratch)
+        return;
+    dsp_wide **room = vanto_wide_room(x->wide);
+    for (int c = 0; c < nchans; c++) {
+        room[c] = (c == 0 ? x->processor : x->chans.chan[c - 1].processor)->wide();
+        if (!room[c])
+            return;
+    }
+    const vanto_wide &w = x->wide;
+    if (vanto_layout(w.outs, w.ins, x->num_inputs, x->num_outputs, nchans, n, true) >
+        vanto_vecs::in_place)
+        return;
+    x->wide.route = room;
+    x->consts.widened = true;
+}
+#endif
 
 void vanto_dsp(t_vanto *x, t_signal **sp) {
     if (!x->processor)
@@ -262,13 +313,22 @@ void vanto_dsp(t_vanto *x, t_signal **sp) {
     const int nchans = vanto_channels(x);
     vanto_outputs(x, sp, n, nchans);
     if (vanto_vectors(x, n, nchans)) {
-        x->vecs = vanto_layout(x, n, nchans);
+        x->vecs = vanto_layout(x->out_vecs, x->in_vecs, x->num_inputs, x->num_outputs, nchans, n,
+                               x->plugin->in_place);
         vanto_scratch(x, n, nchans);
+#if PD_FLOATSIZE == 64
+        vanto_route(x, n, nchans);
+#endif
     } else {
         vanto_silence(x);
     }
     // Decided here, not per block: an object without buffers stays silent.
-    dsp_add(vanto_routine(!x->scratch, nchans > 1, x->consts.count > 0), 2,
+#if PD_FLOATSIZE == 64
+    const bool routed = x->wide.route != nullptr;
+#else
+    const bool routed = false;
+#endif
+    dsp_add(vanto_routine(!x->scratch, nchans > 1, x->consts.count > 0, routed), 2,
             reinterpret_cast<t_int>(x), static_cast<t_int>(n));
 }
 

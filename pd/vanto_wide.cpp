@@ -29,8 +29,14 @@ float vanto_wide_narrow(double v) {
     return f;
 }
 
+double vanto_wide_widen(float f) {
+    double v;
+    vanto_stages::plain::stages.widen(&f, &v, 1);
+    return v;
+}
+
 bool vanto_wide_make(vanto_wide &w, int inputs, int outputs) {
-    w = {nullptr, inputs, outputs, nullptr};
+    w = {nullptr, inputs, outputs, nullptr, nullptr, nullptr, nullptr};
     const int signals = inputs + outputs;
     if (signals == 0)
         return true;
@@ -47,6 +53,8 @@ void vanto_wide_unstage(vanto_wide &w) {
     if (w.pool)
         mem::release(w.pool);
     w.pool = nullptr;
+    w.route = nullptr;
+    w.ins = w.outs = nullptr;
 }
 
 void vanto_wide_free(vanto_wide &w) {
@@ -56,20 +64,34 @@ void vanto_wide_free(vanto_wide &w) {
     w.sig = nullptr;
 }
 
-bool vanto_wide_stage(vanto_wide &w) {
+// The room is the stages' floats rounded up to a pointer's alignment.
+static std::size_t vanto_wide_floats(const vanto_wide &w) {
+    std::size_t total = 1; // never an empty allocation
+    for (int k = 0; k < w.inputs + w.outputs; k++)
+        total += static_cast<std::size_t>(w.sig[k].count);
+    return (total * sizeof(float) + sizeof(void *) - 1) & ~(sizeof(void *) - 1);
+}
+
+dsp_wide **vanto_wide_room(const vanto_wide &w) {
+    return reinterpret_cast<dsp_wide **>(static_cast<char *>(w.pool) + vanto_wide_floats(w));
+}
+
+bool vanto_wide_stage(vanto_wide &w, int nchans) {
     vanto_wide_unstage(w);
     const int signals = w.inputs + w.outputs;
-    std::size_t total = 1; // never an empty allocation
-    for (int k = 0; k < signals; k++)
-        total += static_cast<std::size_t>(w.sig[k].count);
-    w.pool = static_cast<float *>(mem::alloc(total * sizeof(float)));
+    const std::size_t chans = static_cast<std::size_t>(nchans);
+    const std::size_t pointers =
+        chans * sizeof(dsp_wide *) + chans * static_cast<std::size_t>(signals) * sizeof(t_sample *);
+    w.pool = mem::alloc(vanto_wide_floats(w) + pointers);
     if (!w.pool)
         return false;
-    float *at = w.pool;
+    float *at = static_cast<float *>(w.pool);
     for (int k = 0; k < signals; k++) {
         w.sig[k].stage = at;
         at += w.sig[k].count;
     }
+    w.ins = reinterpret_cast<t_sample **>(vanto_wide_room(w) + chans);
+    w.outs = w.ins + chans * static_cast<std::size_t>(w.inputs);
     return true;
 }
 

@@ -150,10 +150,18 @@ TEST(Chain, APdWithoutChannelsGetsTheMonoObject) {
     Rig r("tirovane~", {}, 64, 44100);
     EXPECT_EQ(r.x->chans.count, 1);
     ASSERT_EQ(host::chain().size(), 1u);
-    // The plug-in's vanto_perform(t_int *), by its mangled name.
-    const char *perform = std::is_same<t_int, long>::value        ? "_Z13vanto_performPl"
-                          : std::is_same<t_int, long long>::value ? "_Z13vanto_performPx"
-                                                                  : "_Z13vanto_performPi";
+    // The plug-in's vanto_perform(t_int *), by its mangled name; in Pd64
+    // vanto_perform_routed where the processor computes on double vectors.
+    const std::string t_int_code = std::is_same<t_int, long>::value        ? "l"
+                                   : std::is_same<t_int, long long>::value ? "x"
+                                                                           : "i";
+#if PD_FLOATSIZE == 64
+    const bool routed = r.x->wide.route != nullptr;
+#else
+    const bool routed = false;
+#endif
+    const std::string perform =
+        (routed ? "_Z20vanto_perform_routedP" : "_Z13vanto_performP") + t_int_code;
     EXPECT_EQ(reinterpret_cast<void *>(host::chain()[0].fn),
               host::symbol(TIROVANE_PLUGIN, perform));
     EXPECT_NE(host::symbol(TIROVANE_PLUGIN, perform), nullptr);

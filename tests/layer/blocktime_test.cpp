@@ -124,16 +124,33 @@ TEST(BlockTime, TheCounterSeesAllocationsInAPlugIn) {
 #endif
 
 // Steady, bypassed and fading blocks of every plug-in, with separate and
-// shared vectors, at Pd's block size and at odd ones.
+// shared vectors, at Pd's block size and at odd ones; in Pd64 vtest~ also
+// with the route on double vectors.
 TEST(BlockTime, NoAllocationAndNoHostCallInAnyBlock) {
     load_all();
     const Faults f = faults(vtest_plugin());
-    for (const char *cls : {"tirovane~", "vtest~", "vnull~"}) {
+    const auto offer =
+        reinterpret_cast<void (*)(int)>(host::symbol(VTEST_PLUGIN, "probe_offer_wide"));
+    ASSERT_NE(offer, nullptr);
+    const struct {
+        const char *cls;
+        bool wide;
+    } objects[] = {
+        {"tirovane~", false}, {"vtest~", false}, {"vtest~", PD_FLOATSIZE == 64}, {"vnull~", false}};
+    for (const auto &o : objects) {
+        const char *cls = o.cls;
         for (int n : {64, 1, 7, 300}) {
             for (bool alias : {false, true}) {
                 SCOPED_TRACE(std::string(cls) + " n " + std::to_string(n) +
-                             (alias ? " aliased" : ""));
+                             (alias ? " aliased" : "") + (o.wide ? ", the route offered" : ""));
+                offer(o.wide);
                 Busy r(cls, n, alias);
+                offer(0);
+#if PD_FLOATSIZE == 64
+                if (o.wide) {
+                    ASSERT_NE(r.x->wide.route, nullptr);
+                }
+#endif
                 Chain c;
                 ASSERT_EQ(c.starts.size(), 1u);
                 host::clear();

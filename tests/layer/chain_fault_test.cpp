@@ -1,9 +1,11 @@
 // Allocation failures in each kind of chain that Pd 0.54 and later build:
 // inputs handed as numbers, several channels, both at once, and (in Pd64)
-// the float stages. Every allocation of the chain's set-up is failed in
-// turn; each must give the outcome of its site, in that chain and in the
-// next one, and leave nothing behind. The sweep counts the allocations
-// first, so an allocation added without a site here fails it.
+// the float stages, with processors that offer the route on double
+// vectors (which takes no allocation of its own) and without. Every
+// allocation of the chain's set-up is failed in turn; each must give the
+// outcome of its site, in that chain and in the next one, and leave
+// nothing behind. The sweep counts the allocations first, so an
+// allocation added without a site here fails it.
 #include <string>
 #include <vector>
 
@@ -121,8 +123,10 @@ void feed(host::Signals *sig, const Kind &k, int b) {
 using Outputs = std::vector<unsigned>;
 
 // Builds the chain with allocation k failing (none for -1), then runs it
-// and a second chain of the same kind; the outputs of both.
-Outputs chain_life(const Faults &f, const Kind &k, int fail, int *events) {
+// and a second chain of the same kind; the outputs of both. Tells the
+// allocations of the first chain, and whether it took the route on
+// double vectors (Pd64).
+Outputs chain_life(const Faults &f, const Kind &k, int fail, int *events, bool *routed) {
     t_object *ob = host::create("vtest~", {host::num(44100), host::sym(long_name)});
     EXPECT_NE(ob, nullptr);
     Outputs out;
@@ -132,6 +136,12 @@ Outputs chain_life(const Faults &f, const Kind &k, int fail, int *events) {
         host::Signals *sig = host::dsp_object_mc(ob, n, 44100, k.chans);
         if (chain == 0 && events)
             *events = f.events();
+#if PD_FLOATSIZE == 64
+        if (chain == 0 && routed)
+            *routed = vanto(ob)->wide.route != nullptr;
+#else
+        (void)routed;
+#endif
         f.arm(-1);
         for (int b = 0; b < blocks; b++) {
             feed(sig, k, b);
@@ -154,35 +164,53 @@ bool silent(const Outputs &r) {
     return true;
 }
 
+// Every allocation of one kind of chain failed in turn, its probes
+// offering the route or not.
+void sweep(const Faults &f, const Kind &k, bool wide) {
+    f.reset();
+    const int live = f.live(), probes = f.probes();
+    int events = 0;
+    bool routed = false;
+    const Outputs clean = chain_life(f, k, -1, &events, &routed);
+    ASSERT_FALSE(silent(clean));
+    EXPECT_EQ(routed, wide) << "the route where it is offered";
+    const std::vector<Site> all = sites(k);
+    ASSERT_EQ(events, static_cast<int>(all.size()))
+        << "an allocation of the chain without a site in this test";
+    for (int i = 0; i < static_cast<int>(all.size()); i++) {
+        const Site &site = all[static_cast<std::size_t>(i)];
+        SCOPED_TRACE("allocation " + std::to_string(i) + ": " + site.name);
+        host::clear();
+        const Outputs got = chain_life(f, k, i, nullptr, nullptr);
+        if (site.outcome == Outcome::silent) {
+            // A silent chain may give its outlet fewer channels: the
+            // ones it could not make.
+            EXPECT_TRUE(silent(got)) << "not silent";
+        } else {
+            EXPECT_TRUE(got == clean) << "not the outputs of a chain without the failure";
+        }
+        EXPECT_TRUE(errors().empty()) << "failures are silent";
+        EXPECT_EQ(f.live(), live) << "every block released";
+        EXPECT_EQ(f.probes(), probes);
+    }
+}
+
 TEST(ChainFaults, EveryAllocationOfEachKindOfChainGivesTheOutcomeOfItsSite) {
     const Faults f = faults(vtest_plugin());
-    for (const Kind &k : kinds) {
-        SCOPED_TRACE(k.name);
-        f.reset();
-        const int live = f.live(), probes = f.probes();
-        int events = 0;
-        const Outputs clean = chain_life(f, k, -1, &events);
-        ASSERT_FALSE(silent(clean));
-        const std::vector<Site> all = sites(k);
-        ASSERT_EQ(events, static_cast<int>(all.size()))
-            << "an allocation of the chain without a site in this test";
-        for (int i = 0; i < static_cast<int>(all.size()); i++) {
-            const Site &site = all[static_cast<std::size_t>(i)];
-            SCOPED_TRACE("allocation " + std::to_string(i) + ": " + site.name);
-            host::clear();
-            const Outputs got = chain_life(f, k, i, nullptr);
-            if (site.outcome == Outcome::silent) {
-                // A silent chain may give its outlet fewer channels: the
-                // ones it could not make.
-                EXPECT_TRUE(silent(got)) << "not silent";
-            } else {
-                EXPECT_TRUE(got == clean) << "not the outputs of a chain without the failure";
-            }
-            EXPECT_TRUE(errors().empty()) << "failures are silent";
-            EXPECT_EQ(f.live(), live) << "every block released";
-            EXPECT_EQ(f.probes(), probes);
+    const auto offer =
+        reinterpret_cast<void (*)(int)>(host::symbol(VTEST_PLUGIN, "probe_offer_wide"));
+    ASSERT_NE(offer, nullptr);
+    // (A 32-bit Pd's probes never offer it.)
+    for (const bool wide : {false, true}) {
+        if (wide && PD_FLOATSIZE != 64)
+            break;
+        offer(wide);
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + (wide ? ", the route offered" : ""));
+            sweep(f, k, wide);
         }
     }
+    offer(0);
     f.reset();
 }
 

@@ -1,7 +1,6 @@
 #include "tests/layer/plugins.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -79,18 +78,6 @@ void expect_inert(t_object *ob) {
 // conversions across a change of the modes, integer steps it cannot.
 namespace {
 
-std::uint64_t dbits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double from_dbits(std::uint64_t u) {
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 // A float's pattern widened, as the hardware widens without flushes: a
 // NaN keeps its payload and comes quiet.
 std::uint64_t widen(std::uint32_t f) {
@@ -139,7 +126,7 @@ float as_float(t_sample v) {
     return floatbits::from_bits(f);
 }
 
-t_sample as_sample(float f) { return from_dbits(widen(floatbits::bits(f))); }
+t_sample as_sample(float f) { return of_dbits(widen(floatbits::bits(f))); }
 #endif
 
 float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {

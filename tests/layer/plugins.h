@@ -1,6 +1,8 @@
 // The built plug-ins as the layer tests see them in the stand-in host.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,19 @@ struct Faults {
 Faults faults(const Plugin &p);
 
 inline t_vanto *vanto(t_object *ob) { return reinterpret_cast<t_vanto *>(ob); }
+
+// A double's bit pattern and back, for exact comparisons of Pd64's samples.
+inline std::uint64_t dbits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline double of_dbits(std::uint64_t u) {
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
 
 // A sample of the host's vectors as the float the layer computed, and a
 // float as the host's sample. Pd64's vectors are double and must hold

@@ -10,7 +10,6 @@
 
 #if PD_FLOATSIZE == 64
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "util/floatbits.h"
@@ -18,18 +17,6 @@
 namespace {
 
 using floatbits::bits;
-
-double of_bits(std::uint64_t u) {
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-std::uint64_t dbits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
 
 // The reference, on bit patterns alone: the float nearest a double in the
 // direction of the rounding mode (0 nearest, 1 down, 2 up, 3 toward zero,
@@ -144,8 +131,8 @@ TEST_P(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
                 // Every sample at every place of the block.
                 for (int shift = 0; shift < count; shift++) {
                     for (int j = 0; j < n; j++) {
-                        r.in(0)[j] = of_bits(first(j, shift));
-                        r.in(1)[j] = of_bits(second(j, shift));
+                        r.in(0)[j] = of_dbits(first(j, shift));
+                        r.in(1)[j] = of_dbits(second(j, shift));
                     }
                     bool flush_in;
                     {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "pd/vanto_wide.h"
 #include "ui/UI.h"
 #include "util/build.h"
 
@@ -10,11 +11,13 @@ VANTO_BEGIN
 // Counted by hosts that make and free probes on several threads at once.
 static std::atomic<int> live;
 static int layout;
+static bool offer_wide;
 
 int probe_live(void) { return live; }
 void probe_layout(int which) { layout = which; }
+void probe_offer_wide(int on) { offer_wide = on != 0; }
 
-probe::probe() { live++; }
+probe::probe() : offers(offer_wide) { live++; }
 probe::~probe() { live--; }
 
 int probe::getNumInputs() { return 2; }
@@ -68,12 +71,34 @@ void probe::compute(int count, float **inputs, float **outputs) {
     for (int j = 0; j < count; j++) {
         // Both inputs first: an output may share an input's memory.
         const float a = inputs[0][j], b = inputs[1][j];
-        outputs[0][j] = a * gain + bias;
-        outputs[1][j] = b * gain + bias;
+        outputs[0][j] = out(a);
+        outputs[1][j] = out(b);
     }
     if (count > 0)
         level = outputs[0][count - 1];
 }
+
+#if PD_FLOATSIZE == 64
+dsp_wide *probe::wide() { return offers ? &twin : nullptr; }
+
+void probe::doubles::compute(int count, double **inputs, double **outputs) {
+    of.wide_computes++;
+    of.last_count = count;
+    of.wide_in[0] = inputs[0];
+    of.wide_in[1] = inputs[1];
+    for (int j = 0; j < count; j++) {
+        const float a = vanto_wide_narrow(inputs[0][j]), b = vanto_wide_narrow(inputs[1][j]);
+        const float oa = of.out(a);
+        outputs[0][j] = vanto_wide_widen(oa);
+        outputs[1][j] = vanto_wide_widen(of.out(b));
+        of.level = oa;
+    }
+}
+#else
+dsp_wide *probe::wide() { return nullptr; }
+
+void probe::doubles::compute(int, double **, double **) {}
+#endif
 
 int hollow::getNumInputs() { return 0; }
 int hollow::getNumOutputs() { return 0; }

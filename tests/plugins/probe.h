@@ -1,6 +1,8 @@
 // A processor for the object-layer tests: as many inputs as outputs, so
 // that bypass passes signals through, and one control of every kind in
-// nested boxes. Output c is input c × gain + bias.
+// nested boxes. Output c is input c × gain + bias. In Pd64, probes made
+// while probe_offer_wide is on compute on double vectors too (dsp_wide),
+// with the layer's own roundings: the bits of its staged blocks.
 #pragma once
 
 #include "processor/dsp.h"
@@ -15,6 +17,9 @@ class probe : public dsp {
     int last_rate = 0;  // rate of the last init
     int computes = 0;   // compute calls
     int last_count = 0; // count of the last compute
+    // Calls on double vectors, and the vectors the last one read.
+    int wide_computes = 0;
+    const double *wide_in[2] = {nullptr, nullptr};
 
     probe();
     ~probe() override;
@@ -23,6 +28,20 @@ class probe : public dsp {
     void buildUserInterface(UI *ui) override;
     void init(int sample_rate) override;
     void compute(int count, float **inputs, float **outputs) override;
+    dsp_wide *wide() override;
+
+  private:
+    float out(float in) const { return in * gain + bias; }
+    class doubles : public dsp_wide {
+      public:
+        explicit doubles(probe &p) : of(p) {}
+        void compute(int count, double **inputs, double **outputs) override;
+
+      private:
+        probe &of;
+    };
+    doubles twin{*this};
+    bool offers;
 };
 
 // A processor with neither inputs nor outputs nor controls.
@@ -46,6 +65,9 @@ int probe_live(void);
 // variable, 2 only a control named "active" without a variable, 3 only a
 // number entry named "float".
 void probe_layout(int layout);
+// Whether probes created from now on offer their computation on double
+// vectors (in Pd64; never in a 32-bit Pd, where it has no use).
+void probe_offer_wide(int on);
 }
 
 VANTO_END

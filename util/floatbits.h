@@ -1,6 +1,6 @@
-// A float's bit pattern and back, without aliasing the object: for exact
-// comparisons (signed zeros and NaNs included) and for arithmetic on the
-// patterns themselves.
+// A float's (a double's) bit pattern and back, without aliasing the
+// object: for exact comparisons (signed zeros and NaNs included) and for
+// arithmetic on the patterns themselves.
 #pragma once
 
 #include "util/build.h"
@@ -19,6 +19,18 @@ inline std::uint32_t bits(float v) {
 
 inline float from_bits(std::uint32_t u) {
     float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+inline std::uint64_t dbits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline double from_dbits(std::uint64_t u) {
+    double v;
     std::memcpy(&v, &u, sizeof v);
     return v;
 }

@@ -126,7 +126,7 @@ float as_float(t_sample v) {
     return floatbits::from_bits(f);
 }
 
-t_sample as_sample(float f) { return of_dbits(widen(floatbits::bits(f))); }
+t_sample as_sample(float f) { return from_dbits(widen(floatbits::bits(f))); }
 #endif
 
 float *layer_floats(const t_vanto *x, const host::Signals *sig, int k) {

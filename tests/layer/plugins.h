@@ -12,6 +12,7 @@
 #include "tests/host/host.h"
 #include "tests/processor/on_path.h"
 #include "tests/support/fpenv.h"
+#include "util/floatbits.h"
 
 struct Plugin {
     const char *file;
@@ -40,17 +41,8 @@ Faults faults(const Plugin &p);
 inline t_vanto *vanto(t_object *ob) { return reinterpret_cast<t_vanto *>(ob); }
 
 // A double's bit pattern and back, for exact comparisons of Pd64's samples.
-inline std::uint64_t dbits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline double of_dbits(std::uint64_t u) {
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+using floatbits::dbits;
+using floatbits::from_dbits;
 
 // A sample of the host's vectors as the float the layer computed, and a
 // float as the host's sample. Pd64's vectors are double and must hold

@@ -73,7 +73,7 @@ constexpr int sample_count = sizeof samples / sizeof samples[0];
 
 // Sample s of input i of a stream: each sample meets others around it.
 inline double stream(long s, int i) {
-    return of_dbits(samples[static_cast<std::size_t>((s * 7 + i * 5 + s / 64) % sample_count)]);
+    return from_dbits(samples[static_cast<std::size_t>((s * 7 + i * 5 + s / 64) % sample_count)]);
 }
 
 } // namespace route

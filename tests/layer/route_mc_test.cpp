@@ -159,7 +159,7 @@ TEST(Pd64RouteChains, ANumbersDoubleVectorHoldsItsFloat) {
     for (const auto &k : numbers) {
         SCOPED_TRACE(testing::Message() << "0x" << std::hex << k.number);
         for (host::Signals *sig : p.sig)
-            sig->held(0) = of_dbits(k.number);
+            sig->held(0) = from_dbits(k.number);
         host::tick();
         const double *read = route::channel(x, 0)->wide_in[0];
         for (int j = 0; j < n; j++)

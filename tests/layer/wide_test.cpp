@@ -131,8 +131,8 @@ TEST_P(Pd64Stages, RoundAndWidenAsPlainConversionsInEveryMode) {
                 // Every sample at every place of the block.
                 for (int shift = 0; shift < count; shift++) {
                     for (int j = 0; j < n; j++) {
-                        r.in(0)[j] = of_dbits(first(j, shift));
-                        r.in(1)[j] = of_dbits(second(j, shift));
+                        r.in(0)[j] = from_dbits(first(j, shift));
+                        r.in(1)[j] = from_dbits(second(j, shift));
                     }
                     bool flush_in;
                     {

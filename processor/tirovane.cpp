@@ -41,50 +41,6 @@ void tirovane::instanceInit(int sample_rate) {
     }
 }
 
-namespace {
-
-// The samples from n on that the block's first run left (ran: a run
-// ended before n, whose sample is then the scalar step's): runs and
-// scalar steps in turn, under the constants in force. Out of line, as is
-// making constants at the start of a block, so that a block that one run
-// takes whole pays for neither's registers.
-template <class S>
-__attribute__((noinline)) void rest(phasor::Constants &k_in_force, phasor::State &state, int n,
-                                    bool ran, int count, const S *freq, const S *reset, S *out) {
-    // Its own InForce and a copy of the state, which the steps keep in
-    // registers. (A run only adopts constants, which leaves no stopped
-    // side made: the first run's InForce holds no more than a new one.)
-    phasor::InForce in_force(k_in_force);
-    phasor::State st = state;
-    for (;; ran = false) {
-        const phasor::Constants &k = in_force.constants();
-        // (Below 3 samples the scalar steps cost less than starting a run.)
-        if (!ran && k.rising_ok && count - n >= 3) {
-            n += phasor::run_rising(st, in_force, freq + n, reset + n, out + n, count - n);
-            if (n == count)
-                break;
-        } else if (!ran && k.still_ok && count - n >= 3) {
-            n += phasor::run_still(st, freq + n, out + n, count - n);
-            if (floatbits::bits(st.held_freq) != floatbits::bits(k.held_freq))
-                in_force.take(st.held_freq);
-            if (n == count)
-                break;
-        }
-        // Both inputs are read before the output, which may share a buffer.
-        const float f = phasor::taken(freq[n]), x = phasor::taken(reset[n]);
-        out[n] = phasor::given<S>(phasor::step(st, in_force, f, x));
-        if (++n == count)
-            break;
-    }
-    state = st;
-}
-
-__attribute__((noinline)) void remake(phasor::Constants &k, float held_freq, phasor::Rate rate) {
-    new (&k) phasor::Constants(phasor::constants_of(held_freq, rate));
-}
-
-} // namespace
-
 // The per-sample rule is phasor::Rule (processor/rule.h). This computes
 // the same bits faster: constants per held frequency (kept from block to
 // block), fmodf only where
@@ -107,17 +63,30 @@ inline __attribute__((always_inline)) void tirovane::compute_samples(int count, 
     const phasor::Rate rate{static_cast<float>(clamped_rate), inv_rate};
     const std::uint64_t rounding = phasor::rounding_key();
     if (!phasor::kept_holds(kept_, kept_rounding_, st.held_freq, rate, rounding))
-        remake(kept_, st.held_freq, rate);
+        new (&kept_) phasor::Constants(phasor::constants_of(st.held_freq, rate));
     kept_rounding_ = rounding;
-    // Mostly one run takes the whole block.
+    phasor::InForce in_force(kept_);
     int n = 0;
-    const bool ran = kept_.rising_ok && count >= 3;
-    if (ran) {
-        phasor::InForce in_force(kept_);
-        n = phasor::run_rising(st, in_force, freq, reset, out, count);
+    for (;;) {
+        const phasor::Constants &k = in_force.constants();
+        // (Below 3 samples the scalar steps cost less than starting a run.)
+        if (k.rising_ok && count - n >= 3) {
+            n += phasor::run_rising(st, in_force, freq + n, reset + n, out + n, count - n);
+            if (n == count)
+                break;
+        } else if (k.still_ok && count - n >= 3) {
+            n += phasor::run_still(st, freq + n, out + n, count - n);
+            if (floatbits::bits(st.held_freq) != floatbits::bits(k.held_freq))
+                in_force.take(st.held_freq);
+            if (n == count)
+                break;
+        }
+        // Both inputs are read before the output, which may share a buffer.
+        const float f = phasor::taken(freq[n]), x = phasor::taken(reset[n]);
+        out[n] = phasor::given<S>(phasor::step(st, in_force, f, x));
+        if (++n == count)
+            break;
     }
-    if (n != count)
-        rest(kept_, st, n, ran, count, freq, reset, out);
     // Between blocks both elements of each pair hold what the last sample
     // left.
     phase_mag[0] = phase_mag[1] = st.phase_mag;

@@ -23,6 +23,7 @@
 #include "streams.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
+#include "wrap_cases.h"
 
 namespace {
 
@@ -421,66 +422,32 @@ TEST(DifferentialLong, CountsNearTheirLimits) {
 }
 
 // A new frequency at the sample after a wrap, that sample placed at each
-// lane of a step of eight and around the ends of blocks of 64 and 1024:
-// the first of a block (the wrap was the last sample of the block
-// before), the last, and the first of a step whose wrap was the last lane
-// of the step before. New frequencies a run takes with and without
+// lane of a step of eight and at each of the last eight samples of blocks
+// of 64 and 1024 (tests/processor/wrap_cases.h): the first of a block (the wrap
+// was the last sample of the block before), the last ones, where the
+// block ends inside the step of the wrap, and the first of a step whose
+// wrap was the last lane of the step before. New frequencies a run takes with and without
 // nocheck, and one it does not take.
 TEST(DifferentialWraps, NewFrequencyRightAfterAWrap) {
     const int rate = 44100;
-    const float periods[] = {8.0f, 9.5f, 100.25f, 441.0f, 1000.3f};
-    const float news[] = {rate / 37.5f, -(rate / 20.0f), rate / 5.0f, rate / 100.25f};
-    const int places[] = {0, 1, 6, 7, 8, 9, 15, 16, 56, 57, 62, 63};
-    for (paths::Path path : paths_here())
-        for (cpu::env_t mode : {0u, fpenv::both | cpu::env_round_down}) {
-            OnPath on(take_runs, path);
-            Modes modes(mode);
-            ASSERT_EQ(cpu::env_get() & fpenv::managed, mode) << "modes not set";
-            for (int block : {64, 1024})
-                for (float period : periods)
-                    for (float next : news)
-                        for (int place : places) {
-                            SCOPED_TRACE(::testing::Message()
-                                         << path_name(path) << " modes " << mode << ", block "
-                                         << block << ", period " << period << ", new " << next
-                                         << ", at " << place);
-                            const float f0 = rate / period;
-                            // The sample after the first wrap at f0 from the
-                            // third block on, so that a first block can put
-                            // it at place.
-                            phasor::Rule probe(rate);
-                            int after = 0;
-                            float before = 0.0f;
-                            for (int i = 0; after < 2 * block; i++) {
-                                probe.step(f0, 0.0f);
-                                if (probe.state.elapsed < before)
-                                    after = i + 1;
-                                before = probe.state.elapsed;
-                            }
-                            // A first block that puts it at place.
-                            int first = ((after - place) % block + block) % block;
-                            if (first == 0)
-                                first = block;
-                            // Two blocks on past it.
-                            const int length = first + ((after - first) / block + 3) * block;
-                            std::vector<float> f(static_cast<std::size_t>(length), f0);
-                            std::fill(f.begin() + after, f.end(), next);
-                            const std::vector<float> x(static_cast<std::size_t>(length), 0.0f);
-                            tirovane p;
-                            p.init(rate);
-                            phasor::Rule m(rate);
-                            Random r(static_cast<unsigned>(place));
-                            for (int at = 0; at < length;) {
-                                const int count = at == 0 ? first : block;
-                                const std::vector<float> fb(f.begin() + at, f.begin() + at + count),
-                                    xb(x.begin() + at, x.begin() + at + count);
-                                std::string why;
-                                ASSERT_TRUE(same_block(p, m, r, count, fb, xb, &why, true))
-                                    << "block at " << at << ": " << why;
-                                at += count;
-                            }
-                        }
+    wraps::each_case(take_runs, rate, [](const wraps::WrapCase &c) {
+        std::vector<float> f(static_cast<std::size_t>(c.length), c.f0);
+        std::fill(f.begin() + c.after, f.end(), c.next);
+        const std::vector<float> x(static_cast<std::size_t>(c.length), 0.0f);
+        tirovane p;
+        p.init(rate);
+        phasor::Rule m(rate);
+        Random r(static_cast<unsigned>(c.place));
+        for (int at = 0; at < c.length;) {
+            const int count = at == 0 ? c.first : c.block;
+            const std::vector<float> fb(f.begin() + at, f.begin() + at + count),
+                xb(x.begin() + at, x.begin() + at + count);
+            std::string why;
+            ASSERT_TRUE(same_block(p, m, r, count, fb, xb, &why, true))
+                << "block at " << at << ": " << why;
+            at += count;
         }
+    });
 }
 
 } // namespace

@@ -19,10 +19,12 @@
 #include "golden.h"
 #include "on_path.h"
 #include "platform/exact.h"
+#include "processor/rule.h"
 #include "processor/runs_path.h"
 #include "streams.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
+#include "wrap_cases.h"
 
 namespace {
 
@@ -424,6 +426,39 @@ TEST(WideChanged, ModesChangedBetweenBlocks) {
                 << paths::name(path) << ": " << why;
         }
     }
+}
+
+// The differential tests' new frequency after a wrap
+// (DifferentialWraps.NewFrequencyRightAfterAWrap, wrap_cases.h) on
+// the double entry, the new frequency a float or a double next to it, on
+// each path, rounding to nearest and rounding down with both flushes.
+// Against the rule itself: the float entry would share a fault of the
+// runs.
+TEST(WideWraps, NewFrequencyRightAfterAWrap) {
+    const int rate = 44100;
+    wraps::each_case(take_runs, rate, [](const wraps::WrapCase &c) {
+        // A double that is no float, next to the new one, now and then.
+        const double next = c.place % 2 ? std::nextafter(double{c.next}, 0.0) : double{c.next};
+        std::vector<double> f(static_cast<std::size_t>(c.length), c.f0);
+        std::fill(f.begin() + c.after, f.end(), next);
+        tirovane p;
+        p.init(rate);
+        phasor::Rule m(rate);
+        for (int at = 0; at < c.length;) {
+            const int count = at == 0 ? c.first : c.block;
+            std::vector<double> fb(f.begin() + at, f.begin() + at + count),
+                xb(static_cast<std::size_t>(count), 0.0), y(fb.size());
+            double *ins[2] = {fb.data(), xb.data()};
+            double *outs[1] = {y.data()};
+            p.wide()->compute(count, ins, outs);
+            for (int i = 0; i < count; i++) {
+                const double want =
+                    convert::widen_exact(m.step(convert::narrow_exact(fb[i]), 0.0f));
+                ASSERT_EQ(dhex(want), dhex(y[i])) << "block at " << at << ", index " << i;
+            }
+            at += count;
+        }
+    });
 }
 
 // Each special double at each place of blocks of several sizes, in the

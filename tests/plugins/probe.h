@@ -38,10 +38,11 @@ class probe : public dsp {
         void compute(int count, double **inputs, double **outputs) override;
 
       private:
-        probe &of;
+        // (Read in Pd64 builds only.)
+        [[maybe_unused]] probe &of;
     };
     doubles twin{*this};
-    bool offers;
+    [[maybe_unused]] bool offers;
 };
 
 // A processor with neither inputs nor outputs nor controls.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_check.h"
 #include "on_path.h"
 #include "processor/rule.h"
 #include "processor/runs_path.h"
@@ -80,20 +81,10 @@ bool same_block(tirovane &p, phasor::Rule &m, Random &r, int count, const std::v
             return false;
         }
     }
-    for (std::size_t i = 0; i < size && !exact; i++) {
-        if (static_cast<int>(i) >= at && static_cast<int>(i) < at + count)
-            continue;
-        if (bits(y[i]) != 0x7FA5A5A5u || bits(f[i]) != bits(f0[i]) || bits(x[i]) != bits(x0[i])) {
-            *why = "wrote outside the block, at " + std::to_string(static_cast<int>(i) - at);
-            return false;
-        }
-    }
-    const auto state = tt::same_state(m, p);
-    if (!state) {
-        *why = "state after a block of " + std::to_string(count) + ": " + state.message();
+    if (!exact &&
+        !block_check::untouched_around(y, from_bits(0x7FA5A5A5u), f, f0, x, x0, at, count, why))
         return false;
-    }
-    return true;
+    return block_check::same_state_after(m, p, count, why);
 }
 
 // Streams from fresh states, restarted now and then at another rate. A
@@ -121,8 +112,7 @@ bool streams(unsigned seed, long samples, long &total, std::string *why,
         x.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; i++)
             src.next(f[i], x[i]);
-        const fpenv::Case *c =
-            modes.empty() ? nullptr : &modes[r.below(static_cast<int>(modes.size()))];
+        const fpenv::Case *c = block_check::random_modes(r, modes);
         std::optional<Modes> block_modes;
         if (c)
             block_modes.emplace(c->bits);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_check.h"
 #include "golden.h"
 #include "on_path.h"
 #include "platform/exact.h"
@@ -221,21 +222,9 @@ bool same_block(Pair &pr, Random &r, const std::vector<double> &freq,
             return false;
         }
     }
-    for (std::size_t i = 0; i < size && !exact; i++) {
-        if (static_cast<int>(i) >= at && static_cast<int>(i) < at + count)
-            continue;
-        if (dbits(y[i]) != dbits(sentinel) || dbits(f[i]) != dbits(f0[i]) ||
-            dbits(x[i]) != dbits(x0[i])) {
-            *why = "wrote outside the block, at " + std::to_string(static_cast<int>(i) - at);
-            return false;
-        }
-    }
-    const auto state = tt::same_state(pr.ref, pr.p);
-    if (!state) {
-        *why = "state after a block of " + std::to_string(count) + ": " + state.message();
+    if (!exact && !block_check::untouched_around(y, sentinel, f, f0, x, x0, at, count, why))
         return false;
-    }
-    return true;
+    return block_check::same_state_after(pr.ref, pr.p, count, why);
 }
 
 // Streams of the differential tests' kinds, their samples as doubles
@@ -258,8 +247,7 @@ bool streams_alike(unsigned seed, long samples, long &total, std::string *why,
         }
         const int count = r.below(3) ? streams::random_count(r) : (r.below(2) ? 64 : 1024);
         next_block(r, src, count, f, x);
-        const fpenv::Case *c =
-            modes.empty() ? nullptr : &modes[r.below(static_cast<int>(modes.size()))];
+        const fpenv::Case *c = block_check::random_modes(r, modes);
         std::optional<Modes> block_modes;
         if (c)
             block_modes.emplace(c->bits);

@@ -1,12 +1,16 @@
-// What every block of the stream tests checks besides its outputs: the
-// buffers around a block placed inside them, the state after it, and the
-// modes a block runs under.
+// What the stream tests of both entries share besides their outputs'
+// check: the buffers around a block placed inside them, the state after
+// it, the modes a block runs under, and the cases of modes and paths the
+// tests run in.
 #pragma once
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "on_path.h"
+#include "processor/runs_path.h"
 #include "streams.h"
 #include "support.h"
 #include "tests/support/fpenv.h"
@@ -45,5 +49,31 @@ bool same_state_after(const Want &want, const Got &got, int count, std::string *
 inline const fpenv::Case *random_modes(streams::Random &r, const std::vector<fpenv::Case> &modes) {
     return modes.empty() ? nullptr : &modes[r.below(static_cast<int>(modes.size()))];
 }
+
+// The runs' paths (processor/runs_path.h).
+inline paths::Path take_runs(paths::Path p) { return phasor::runs_in_use.take(p); }
+
+inline const char *path_name(paths::Path p) { return p == paths::Path::vex ? "Vex" : ""; }
+
+struct ModeCase {
+    std::string name;
+    cpu::env_t bits;
+    long samples;
+    paths::Path path;
+};
+
+// Every mode case of the processor (fpenv::cases) on every path it can
+// run: those hosts run in with host_samples each, the others with
+// other_samples.
+inline std::vector<ModeCase> mode_cases(long host_samples, long other_samples) {
+    std::vector<ModeCase> out;
+    for (paths::Path p : paths_here())
+        for (const fpenv::Case &c : fpenv::cases())
+            out.push_back({std::string(c.name) + path_name(p), c.bits,
+                           c.host ? host_samples : other_samples, p});
+    return out;
+}
+
+inline void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace block_check

@@ -127,31 +127,13 @@ bool streams(unsigned seed, long samples, long &total, std::string *why,
     return true;
 }
 
-// The runs' paths (processor/runs_path.h).
-paths::Path take_runs(paths::Path p) { return phasor::runs_in_use.take(p); }
+using block_check::ModeCase;
+using block_check::path_name;
+using block_check::take_runs;
 
-const char *path_name(paths::Path p) { return p == paths::Path::vex ? "Vex" : ""; }
-
-struct ModeCase {
-    std::string name;
-    cpu::env_t bits;
-    long samples;
-    paths::Path path;
-};
-
-// Every mode case of this processor (fpenv::cases) on every path it can
-// run: those hosts run in with 10 million samples each, the others with
-// half a million.
-std::vector<ModeCase> mode_cases() {
-    std::vector<ModeCase> out;
-    for (paths::Path p : paths_here())
-        for (const fpenv::Case &c : fpenv::cases())
-            out.push_back(
-                {std::string(c.name) + path_name(p), c.bits, c.host ? 10000000L : 500000L, p});
-    return out;
-}
-
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+// Every mode case on every path: those hosts run in with 10 million
+// samples each, the others with half a million.
+std::vector<ModeCase> mode_cases() { return block_check::mode_cases(10000000L, 500000L); }
 
 // Says where a path could not be tested: every test here runs on each
 // path that mode_cases() and paths_here() list. The load takes the best.

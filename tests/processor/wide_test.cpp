@@ -265,25 +265,10 @@ bool streams_alike(unsigned seed, long samples, long &total, std::string *why,
     return true;
 }
 
-paths::Path take_runs(paths::Path p) { return phasor::runs_in_use.take(p); }
+using block_check::ModeCase;
+using block_check::take_runs;
 
-struct ModeCase {
-    std::string name;
-    cpu::env_t bits;
-    long samples;
-    paths::Path path;
-};
-
-std::vector<ModeCase> mode_cases() {
-    std::vector<ModeCase> out;
-    for (paths::Path p : paths_here())
-        for (const fpenv::Case &c : fpenv::cases())
-            out.push_back({std::string(c.name) + (p == paths::Path::vex ? "Vex" : ""), c.bits,
-                           c.host ? 4000000L : 600000L, p});
-    return out;
-}
-
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+std::vector<ModeCase> mode_cases() { return block_check::mode_cases(4000000L, 600000L); }
 
 TEST(Wide, TheProcessorOffersIt) {
     tirovane p;
